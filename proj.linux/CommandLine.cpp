@@ -1,0 +1,224 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+bool parseLong(const std::string& text, long minValue, long& out)
+{
+    if (text.empty())
+    {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long value = strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < minValue)
+    {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos)
+    {
+        return false;
+    }
+    long w = 0, h = 0;
+    if (!parseLong(text.substr(0, x), 1, w) || !parseLong(text.substr(x + 1), 1, h) || w > 16384 || h > 16384)
+    {
+        return false;
+    }
+    width = (int)w;
+    height = (int)h;
+    return true;
+}
+
+std::string stripTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+    {
+        path.pop_back();
+    }
+    return path;
+}
+} // namespace
+
+bool parseCommandLine(const std::vector<std::string>& args, KestrelOptions& options, std::string& error)
+{
+    bool positionalOnly = false;
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        std::string arg = args[i];
+        std::string value;
+        bool hasInlineValue = false;
+        if (!positionalOnly && arg.compare(0, 2, "--") == 0)
+        {
+            size_t eq = arg.find('=');
+            if (eq != std::string::npos)
+            {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                hasInlineValue = true;
+            }
+        }
+        auto takeValue = [&](std::string& out) -> bool {
+            if (hasInlineValue)
+            {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= args.size())
+            {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+
+        if (positionalOnly || arg.empty() || arg[0] != '-' || arg == "-")
+        {
+            if (!options.gameFolder.empty())
+            {
+                error = "only one game folder may be given (got '" + options.gameFolder + "' and '" + arg + "')";
+                return false;
+            }
+            options.gameFolder = arg;
+        }
+        else if (arg == "--")
+        {
+            positionalOnly = true;
+        }
+        else if (arg == "-h" || arg == "--help")
+        {
+            options.showHelp = true;
+        }
+        else if (arg == "--version")
+        {
+            options.showVersion = true;
+        }
+        else if (arg == "--headless")
+        {
+            if (hasInlineValue)
+            {
+                error = "option --headless takes no value";
+                return false;
+            }
+            options.headless = true;
+        }
+        else if (arg == "--writable")
+        {
+            if (!takeValue(options.writablePath))
+                return false;
+            if (options.writablePath.empty())
+            {
+                error = "option --writable needs a folder";
+                return false;
+            }
+        }
+        else if (arg == "--size")
+        {
+            std::string text;
+            if (!takeValue(text))
+                return false;
+            if (!parseSize(text, options.width, options.height))
+            {
+                error = "option --size wants WIDTHxHEIGHT with positive numbers, got '" + text + "'";
+                return false;
+            }
+        }
+        else if (arg == "--frames")
+        {
+            std::string text;
+            if (!takeValue(text))
+                return false;
+            if (!parseLong(text, 1, options.frames))
+            {
+                error = "option --frames wants a positive number, got '" + text + "'";
+                return false;
+            }
+        }
+        else if (arg == "--screenshot")
+        {
+            if (!takeValue(options.screenshotPath))
+                return false;
+            if (options.screenshotPath.empty())
+            {
+                error = "option --screenshot needs a file name";
+                return false;
+            }
+        }
+        else
+        {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    if (options.gameFolder.empty())
+    {
+        options.gameFolder = ".";
+    }
+    options.gameFolder = stripTrailingSlashes(options.gameFolder);
+    return true;
+}
+
+std::string usageText(const std::string& programName)
+{
+    return "Usage: " + programName +
+           " [options] [GAME_FOLDER]\n"
+           "Runs a Lua-scripted game. GAME_FOLDER (default: the current folder) holds the game's\n"
+           "bundle folder \"assets/\".\n"
+           "\n"
+           "Options:\n"
+           "  --writable DIR     the game's writable folder (default: the per-game data folder\n"
+           "                     $XDG_DATA_HOME/kestrel/<game>/ or ~/.local/share/kestrel/<game>/)\n"
+           "  --size WxH         window or headless frame size in pixels (default 960x640)\n"
+           "  --headless         render offscreen, without a window\n"
+           "  --frames N         run N frames, then exit\n"
+           "  --screenshot FILE  write a PNG of the last frame to FILE\n"
+           "  -h, --help         show this help and exit\n"
+           "  --version          show the version and exit\n";
+}
+
+std::string defaultWritablePath(const std::string& gameFolder)
+{
+    std::string base;
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+    {
+        base = xdg;
+    }
+    else
+    {
+        const char* home = getenv("HOME");
+        base = std::string(home && home[0] ? home : "/tmp") + "/.local/share";
+    }
+    std::string game = gameFolder;
+    if (game.empty() || game == ".")
+    {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof(cwd)))
+        {
+            game = cwd;
+        }
+    }
+    game = stripTrailingSlashes(game);
+    size_t slash = game.find_last_of('/');
+    if (slash != std::string::npos)
+    {
+        game = game.substr(slash + 1);
+    }
+    if (game.empty() || game == "." || game == "..")
+    {
+        game = "default";
+    }
+    return base + "/kestrel/" + game + "/";
+}

@@ -1,0 +1,31 @@
+#ifndef __KESTREL_COMMAND_LINE_H__
+#define __KESTREL_COMMAND_LINE_H__
+
+#include <string>
+#include <vector>
+
+// What the command line asks of one run of the host.
+struct KestrelOptions
+{
+    std::string gameFolder;   // holds the bundle folder "assets/"
+    std::string writablePath; // empty: the per-game data folder
+    int width = 960;
+    int height = 640;
+    bool headless = false;
+    long frames = 0; // 0: run until the window closes or the game ends
+    std::string screenshotPath;
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+// Parses argv. On a usage error returns false and sets `error` to a one-line message.
+bool parseCommandLine(const std::vector<std::string>& args, KestrelOptions& options, std::string& error);
+
+// The usage text printed by --help.
+std::string usageText(const std::string& programName);
+
+// The per-game data folder used when --writable is not given: $XDG_DATA_HOME/kestrel/<game>/ or
+// ~/.local/share/kestrel/<game>/, where <game> is the game folder's name.
+std::string defaultWritablePath(const std::string& gameFolder);
+
+#endif

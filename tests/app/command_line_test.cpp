@@ -1,0 +1,69 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+namespace
+{
+struct GoodCase
+{
+    std::vector<std::string> args;
+    std::string game;
+    std::string writable;
+    int width, height;
+    bool headless;
+    long frames;
+    std::string screenshot;
+};
+
+TEST(CommandLine, AcceptsEveryOptionForm)
+{
+    const GoodCase cases[] = {
+        {{}, ".", "", 960, 640, false, 0, ""},
+        {{"games/hello/"}, "games/hello", "", 960, 640, false, 0, ""},
+        {{"--headless", "--frames", "3", "g"}, "g", "", 960, 640, true, 3, ""},
+        {{"--size=320x200", "--writable", "/tmp/w", "g"}, "g", "/tmp/w", 320, 200, false, 0, ""},
+        {{"--screenshot", "out.png", "--size", "10X20", "--", "-odd"}, "-odd", "", 10, 20, false, 0, "out.png"},
+    };
+    for (const GoodCase& c : cases)
+    {
+        KestrelOptions o;
+        std::string error;
+        ASSERT_TRUE(parseCommandLine(c.args, o, error)) << error;
+        EXPECT_EQ(c.game, o.gameFolder);
+        EXPECT_EQ(c.writable, o.writablePath);
+        EXPECT_EQ(c.width, o.width);
+        EXPECT_EQ(c.height, o.height);
+        EXPECT_EQ(c.headless, o.headless);
+        EXPECT_EQ(c.frames, o.frames);
+        EXPECT_EQ(c.screenshot, o.screenshotPath);
+    }
+}
+
+TEST(CommandLine, RejectsBadInputWithAMessage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frames"},          {"--frames", "0"},      {"--frames", "-2"},     {"--frames", "3x"},
+        {"--size", "100"},     {"--size", "0x10"},     {"--size", "10x"},      {"--size", "99999x10"},
+        {"--bogus"},           {"a", "b"},             {"--writable="},        {"--headless=yes"},
+        {"--screenshot", ""},
+    };
+    for (const auto& args : cases)
+    {
+        KestrelOptions o;
+        std::string error;
+        EXPECT_FALSE(parseCommandLine(args, o, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CommandLine, DefaultWritablePathIsPerGame)
+{
+    setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ("/data/kestrel/hello/", defaultWritablePath("samples/hello"));
+    EXPECT_EQ("/data/kestrel/hello/", defaultWritablePath("samples/hello/"));
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ("/home/u/.local/share/kestrel/x/", defaultWritablePath("/abs/x"));
+}
+} // namespace

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the project and runs every test: once in a normal build and
+# once under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh
+
+JOBS=${JOBS:-$(nproc)}
+export CTEST_OUTPUT_ON_FAILURE=1
+
+# Headless GL tests run on Mesa's software renderer.
+export LIBGL_ALWAYS_SOFTWARE=1
+
+echo "== build and test (release with debug info)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
+ctest --test-dir build -j "$JOBS" --timeout 300
+
+if [ "${KESTREL_SKIP_SANITIZERS:-0}" != "1" ]; then
+    echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON -DKESTREL_BENCH=OFF
+    cmake --build build-asan -j "$JOBS"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-asan -j "$JOBS" --timeout 600
+fi
+echo "== all tests passed"
