@@ -31,9 +31,7 @@ MemoryDataStream::OverflowHandler MemoryDataStream::setOverflowHandler(OverflowH
     return s_overflowHandler.exchange(handler ? handler : &defaultOverflowHandler);
 }
 
-MemoryDataStream::MemoryDataStream() : m_pBuffer(nullptr), m_uSize(0), m_pRead(nullptr), m_pWrite(nullptr)
-{
-}
+MemoryDataStream::MemoryDataStream() : m_pBuffer(nullptr), m_uSize(0), m_pRead(nullptr), m_pWrite(nullptr) {}
 
 MemoryDataStream::MemoryDataStream(unsigned int size)
     : m_pBuffer(nullptr), m_uSize(0), m_pRead(nullptr), m_pWrite(nullptr)
@@ -59,7 +57,8 @@ unsigned int MemoryDataStream::allocate(unsigned int size)
 void MemoryDataStream::reportWriteOverflow(unsigned int n) const
 {
     char text[128];
-    snprintf(text, sizeof(text), "write %u bytes overflow , remain %u writable bytes", n, getRemainWriteSize());
+    snprintf(text, sizeof(text), "write %u bytes overflow , remain %u writable bytes", n,
+             getRemainWriteSize());
     s_overflowHandler.load()(text);
 }
 
@@ -146,13 +145,9 @@ void MemoryDataStream::resetWritter()
     m_pRead = m_pBuffer;
 }
 
-DynamicMemoryDataStream::DynamicMemoryDataStream() : MemoryDataStream()
-{
-}
+DynamicMemoryDataStream::DynamicMemoryDataStream() : MemoryDataStream() {}
 
-DynamicMemoryDataStream::DynamicMemoryDataStream(unsigned int size) : MemoryDataStream(size)
-{
-}
+DynamicMemoryDataStream::DynamicMemoryDataStream(unsigned int size) : MemoryDataStream(size) {}
 
 bool DynamicMemoryDataStream::ensureWritable(unsigned int n)
 {
