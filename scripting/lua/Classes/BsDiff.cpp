@@ -181,43 +181,48 @@ void split(Index* I, Index* V, Index start0, Index len0, Index h, std::vector<Sp
 
 template <typename Index> void qsufsort(Index* I, Index* V, const unsigned char* data, Index size)
 {
-    Index buckets[256];
-    std::fill(buckets, buckets + 256, 0);
+    // The first grouping is by the first two bytes (a suffix of one byte sorts before every
+    // longer one with the same byte), so the doubling starts at h = 2.
+    const size_t kKeys = 256 * 257;
+    auto key = [&](Index i) -> size_t {
+        return static_cast<size_t>(data[i]) * 257 + (i + 1 < size ? static_cast<size_t>(data[i + 1]) + 1 : 0);
+    };
+    std::vector<Index> buckets(kKeys, 0);
     for (Index i = 0; i < size; ++i)
     {
-        ++buckets[data[i]];
+        ++buckets[key(i)];
     }
-    for (int i = 1; i < 256; ++i)
+    for (size_t k = 1; k < kKeys; ++k)
     {
-        buckets[i] += buckets[i - 1];
+        buckets[k] += buckets[k - 1];
     }
-    for (int i = 255; i > 0; --i)
+    for (size_t k = kKeys - 1; k > 0; --k)
     {
-        buckets[i] = buckets[i - 1];
+        buckets[k] = buckets[k - 1];
     }
     buckets[0] = 0;
 
     for (Index i = 0; i < size; ++i)
     {
-        I[++buckets[data[i]]] = i;
+        I[++buckets[key(i)]] = i;
     }
     I[0] = size;
     for (Index i = 0; i < size; ++i)
     {
-        V[i] = buckets[data[i]];
+        V[i] = buckets[key(i)];
     }
     V[size] = 0;
-    for (int i = 1; i < 256; ++i)
+    for (size_t k = 1; k < kKeys; ++k)
     {
-        if (buckets[i] == buckets[i - 1] + 1)
+        if (buckets[k] == buckets[k - 1] + 1)
         {
-            I[buckets[i]] = -1;
+            I[buckets[k]] = -1;
         }
     }
     I[0] = -1;
 
     std::vector<SplitTask<Index>> stack;
-    for (Index h = 1; I[0] != -(size + 1); h += h)
+    for (Index h = 2; I[0] != -(size + 1); h += h)
     {
         Index len = 0;
         Index i = 0;
