@@ -96,6 +96,27 @@ TEST(BsDiffTest, SuffixArrayIsSorted)
     }
 }
 
+TEST(BsDiffTest, SuffixArrayOfSmallAlphabets)
+{
+    // Few distinct bytes give long equal runs, where the doubling sort has most to do.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round)
+    {
+        const unsigned alphabet = round % 3 == 0 ? 2 : (round % 3 == 1 ? 3 : 256);
+        std::string data(rng() % 400, '\0');
+        for (char& c : data)
+        {
+            c = static_cast<char>(rng() % alphabet);
+        }
+        std::vector<long long> sa = bsdiff_detail::suffixArray(u(data), data.size());
+        for (size_t i = 1; i < sa.size(); ++i)
+        {
+            ASSERT_LT(data.compare(sa[i - 1], std::string::npos, data, sa[i], std::string::npos), 0)
+                << "round " << round << " at " << i;
+        }
+    }
+}
+
 TEST(BsDiffTest, RoundTrips)
 {
     const std::string base = randomBytes(20000, 7);

@@ -212,6 +212,12 @@ template <typename Index> void qsufsort(Index* I, Index* V, const unsigned char*
         V[i] = buckets[key(i)];
     }
     V[size] = 0;
+    // Single-member groups are done. The last suffix always is one (its key is unique), and it
+    // must be marked so, since with h = 2 its rank is never looked up past the end.
+    if (buckets[0] == 1)
+    {
+        I[1] = -1;
+    }
     for (size_t k = 1; k < kKeys; ++k)
     {
         if (buckets[k] == buckets[k - 1] + 1)
