@@ -47,10 +47,15 @@ public:
     virtual void removeAllPaths();
     virtual const std::vector<std::string>& getSearchPaths();
 
-    // The writable folder, ending with "/".
+    // The writable folder, ending with "/"; created when missing. Unless the application chose one,
+    // getUserDataRoot() + "default/".
     virtual std::string getWritablePath();
-    // Overrides the writable folder (the command line's --writable); created when missing.
+    // Overrides the writable folder (the command line's --writable); created when missing. It is
+    // process-wide: file utilities installed later start from it. An empty path restores the default.
     virtual void setWritablePath(const std::string& path);
+    // The folder under which per-game data folders live: $XDG_DATA_HOME/kestrel/ or
+    // ~/.local/share/kestrel/, ending with "/".
+    static std::string getUserDataRoot();
 
     virtual bool isFileExist(const std::string& strFilePath);
     virtual bool isAbsolutePath(const std::string& strPath);
