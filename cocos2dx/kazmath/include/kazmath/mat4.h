@@ -14,9 +14,7 @@ typedef struct kmMat4
     kmScalar mat[16];
 } kmMat4;
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+KM_EXTERN_C_BEGIN
 
 kmMat4* kmMat4Fill(kmMat4* pOut, const kmScalar* pMat);
 kmMat4* kmMat4Identity(kmMat4* pOut);
@@ -46,8 +44,6 @@ kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right
 kmMat4* kmMat4LookAt(kmMat4* pOut, const struct kmVec3* pEye, const struct kmVec3* pCenter,
                      const struct kmVec3* pUp);
 
-#ifdef __cplusplus
-}
-#endif
+KM_EXTERN_C_END
 
 #endif

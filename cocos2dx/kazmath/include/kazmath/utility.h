@@ -23,14 +23,23 @@
 #define KM_TRUE 1
 #endif
 
+/* Wraps declarations in extern "C" for C++ callers. */
+#ifdef __cplusplus
+#define KM_EXTERN_C_BEGIN                                                                                    \
+    extern "C"                                                                                               \
+    {
+#define KM_EXTERN_C_END }
+#else
+#define KM_EXTERN_C_BEGIN
+#define KM_EXTERN_C_END
+#endif
+
 #define kmPI 3.14159265358979323846f
 #define kmPIOver180 (kmPI / 180.0f)
 #define kmPIUnder180 (180.0f / kmPI)
 #define kmEpsilon 0.0001f
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+KM_EXTERN_C_BEGIN
 
 kmScalar kmSQR(kmScalar s);
 kmScalar kmDegreesToRadians(kmScalar degrees);
@@ -41,8 +50,6 @@ kmBool kmAlmostEqual(kmScalar lhs, kmScalar rhs);
 kmScalar kmClamp(kmScalar x, kmScalar min, kmScalar max);
 kmScalar kmLerp(kmScalar x, kmScalar y, kmScalar factor);
 
-#ifdef __cplusplus
-}
-#endif
+KM_EXTERN_C_END
 
 #endif

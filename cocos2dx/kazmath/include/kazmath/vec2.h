@@ -3,16 +3,13 @@
 
 #include "utility.h"
 
-
 typedef struct kmVec2
 {
     kmScalar x;
     kmScalar y;
 } kmVec2;
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+KM_EXTERN_C_BEGIN
 
 kmVec2* kmVec2Fill(kmVec2* pOut, kmScalar x, kmScalar y);
 kmScalar kmVec2Length(const kmVec2* pIn);
@@ -25,8 +22,6 @@ kmVec2* kmVec2Scale(kmVec2* pOut, const kmVec2* pIn, const kmScalar s);
 kmVec2* kmVec2Assign(kmVec2* pOut, const kmVec2* pIn);
 int kmVec2AreEqual(const kmVec2* p1, const kmVec2* p2);
 
-#ifdef __cplusplus
-}
-#endif
+KM_EXTERN_C_END
 
 #endif

@@ -12,9 +12,7 @@ typedef struct kmVec3
     kmScalar z;
 } kmVec3;
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+KM_EXTERN_C_BEGIN
 
 kmVec3* kmVec3Fill(kmVec3* pOut, kmScalar x, kmScalar y, kmScalar z);
 kmScalar kmVec3Length(const kmVec3* pIn);
@@ -35,8 +33,6 @@ kmVec3* kmVec3Assign(kmVec3* pOut, const kmVec3* pIn);
 kmVec3* kmVec3Zero(kmVec3* pOut);
 int kmVec3AreEqual(const kmVec3* p1, const kmVec3* p2);
 
-#ifdef __cplusplus
-}
-#endif
+KM_EXTERN_C_END
 
 #endif

@@ -13,9 +13,7 @@ typedef struct kmVec4
     kmScalar w;
 } kmVec4;
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+KM_EXTERN_C_BEGIN
 
 kmVec4* kmVec4Fill(kmVec4* pOut, kmScalar x, kmScalar y, kmScalar z, kmScalar w);
 kmVec4* kmVec4Add(kmVec4* pOut, const kmVec4* pV1, const kmVec4* pV2);
@@ -29,8 +27,6 @@ kmVec4* kmVec4Transform(kmVec4* pOut, const kmVec4* pV, const struct kmMat4* pM)
 kmVec4* kmVec4Assign(kmVec4* pOut, const kmVec4* pIn);
 int kmVec4AreEqual(const kmVec4* p1, const kmVec4* p2);
 
-#ifdef __cplusplus
-}
-#endif
+KM_EXTERN_C_END
 
 #endif

@@ -15,9 +15,7 @@ typedef unsigned int kmGLEnum;
 #include "../mat4.h"
 #include "../vec3.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+KM_EXTERN_C_BEGIN
 
 /* Releases every stack; the next call starts again from identity matrices. */
 void kmGLFreeAll(void);
@@ -36,8 +34,6 @@ void kmGLGetMatrix(kmGLEnum mode, kmMat4* pOut);
 /* Depth of the stack of the given mode (1 when nothing is pushed). */
 unsigned int kmGLGetStackDepth(kmGLEnum mode);
 
-#ifdef __cplusplus
-}
-#endif
+KM_EXTERN_C_END
 
 #endif

@@ -1,0 +1,211 @@
+#include "CCEGLViewProtocol.h"
+#include "CCDirector.h"
+#include "CCEGLView.h"
+#include "ccMacros.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+NS_CC_BEGIN
+
+CCEGLViewProtocol::CCEGLViewProtocol()
+    : m_pDelegate(NULL), m_fScaleX(1.0f), m_fScaleY(1.0f), m_eResolutionPolicy(kResolutionUnKnown)
+{
+    strncpy(m_szViewName, "Cocos2dxWin32", sizeof(m_szViewName));
+    m_szViewName[sizeof(m_szViewName) - 1] = '\0';
+}
+
+CCEGLViewProtocol::~CCEGLViewProtocol() {}
+
+void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
+{
+    CCAssert(resolutionPolicy != kResolutionUnKnown, "should set resolutionPolicy");
+    if (width == 0.0f || height == 0.0f || resolutionPolicy == kResolutionUnKnown)
+    {
+        return;
+    }
+    if (m_obScreenSize.width <= 0.0f || m_obScreenSize.height <= 0.0f)
+    {
+        // Nothing to fit into yet; keep the request so a later frame size can apply it.
+        m_obDesignResolutionSize.setSize(width, height);
+        m_eResolutionPolicy = resolutionPolicy;
+        return;
+    }
+
+    m_obDesignResolutionSize.setSize(width, height);
+
+    m_fScaleX = m_obScreenSize.width / m_obDesignResolutionSize.width;
+    m_fScaleY = m_obScreenSize.height / m_obDesignResolutionSize.height;
+
+    if (resolutionPolicy == kResolutionNoBorder)
+    {
+        m_fScaleX = m_fScaleY = std::max(m_fScaleX, m_fScaleY);
+    }
+    if (resolutionPolicy == kResolutionShowAll)
+    {
+        m_fScaleX = m_fScaleY = std::min(m_fScaleX, m_fScaleY);
+    }
+    if (resolutionPolicy == kResolutionFixedHeight)
+    {
+        m_fScaleX = m_fScaleY;
+        m_obDesignResolutionSize.width = ceilf(m_obScreenSize.width / m_fScaleX);
+    }
+    if (resolutionPolicy == kResolutionFixedWidth)
+    {
+        m_fScaleY = m_fScaleX;
+        m_obDesignResolutionSize.height = ceilf(m_obScreenSize.height / m_fScaleY);
+    }
+
+    // The viewport is the scaled design area, centred in the frame.
+    float viewPortW = m_obDesignResolutionSize.width * m_fScaleX;
+    float viewPortH = m_obDesignResolutionSize.height * m_fScaleY;
+    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2,
+                             viewPortW, viewPortH);
+
+    m_eResolutionPolicy = resolutionPolicy;
+
+    // The director's window size is the design size; a view the director does not use yet
+    // leaves it alone (the director reads the size when it is given the view).
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getOpenGLView() != NULL &&
+        static_cast<CCEGLViewProtocol*>(director->getOpenGLView()) == this)
+    {
+        director->m_obWinSizeInPoints = getDesignResolutionSize();
+        director->createStatsLabel();
+        director->setGLDefaultValues();
+    }
+}
+
+const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const
+{
+    return m_obDesignResolutionSize;
+}
+
+const CCSize& CCEGLViewProtocol::getFrameSize() const
+{
+    return m_obScreenSize;
+}
+
+void CCEGLViewProtocol::setFrameSize(float width, float height)
+{
+    m_obDesignResolutionSize = m_obScreenSize = CCSizeMake(width, height);
+}
+
+CCSize CCEGLViewProtocol::getVisibleSize() const
+{
+    if (m_eResolutionPolicy == kResolutionNoBorder)
+    {
+        return CCSizeMake(m_obScreenSize.width / m_fScaleX, m_obScreenSize.height / m_fScaleY);
+    }
+    return m_obDesignResolutionSize;
+}
+
+CCPoint CCEGLViewProtocol::getVisibleOrigin() const
+{
+    if (m_eResolutionPolicy == kResolutionNoBorder)
+    {
+        return CCPointMake((m_obDesignResolutionSize.width - m_obScreenSize.width / m_fScaleX) / 2,
+                           (m_obDesignResolutionSize.height - m_obScreenSize.height / m_fScaleY) / 2);
+    }
+    return CCPointZero;
+}
+
+void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate)
+{
+    m_pDelegate = pDelegate;
+}
+
+void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
+{
+    glViewport((GLint)(x * m_fScaleX + m_obViewPortRect.origin.x),
+               (GLint)(y * m_fScaleY + m_obViewPortRect.origin.y), (GLsizei)(w * m_fScaleX),
+               (GLsizei)(h * m_fScaleY));
+}
+
+void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
+{
+    glScissor((GLint)(x * m_fScaleX + m_obViewPortRect.origin.x),
+              (GLint)(y * m_fScaleY + m_obViewPortRect.origin.y), (GLsizei)(w * m_fScaleX),
+              (GLsizei)(h * m_fScaleY));
+}
+
+bool CCEGLViewProtocol::isScissorEnabled()
+{
+    return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+}
+
+CCRect CCEGLViewProtocol::getScissorRect()
+{
+    GLint params[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, params);
+    float x = (params[0] - m_obViewPortRect.origin.x) / m_fScaleX;
+    float y = (params[1] - m_obViewPortRect.origin.y) / m_fScaleY;
+    float w = params[2] / m_fScaleX;
+    float h = params[3] / m_fScaleY;
+    return CCRectMake(x, y, w, h);
+}
+
+void CCEGLViewProtocol::setViewName(const char* pszViewName)
+{
+    if (pszViewName != NULL && strlen(pszViewName) > 0)
+    {
+        strncpy(m_szViewName, pszViewName, sizeof(m_szViewName));
+        m_szViewName[sizeof(m_szViewName) - 1] = '\0';
+    }
+}
+
+const char* CCEGLViewProtocol::getViewName()
+{
+    return m_szViewName;
+}
+
+// Touch dispatch arrives with the touch-dispatcher work: the platform already reports touches
+// here (in frame pixels), and nothing is delivered to the game yet.
+void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
+{
+    CC_UNUSED_PARAM(num);
+    CC_UNUSED_PARAM(ids);
+    CC_UNUSED_PARAM(xs);
+    CC_UNUSED_PARAM(ys);
+}
+
+void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
+{
+    CC_UNUSED_PARAM(num);
+    CC_UNUSED_PARAM(ids);
+    CC_UNUSED_PARAM(xs);
+    CC_UNUSED_PARAM(ys);
+}
+
+void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[])
+{
+    CC_UNUSED_PARAM(num);
+    CC_UNUSED_PARAM(ids);
+    CC_UNUSED_PARAM(xs);
+    CC_UNUSED_PARAM(ys);
+}
+
+void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[])
+{
+    CC_UNUSED_PARAM(num);
+    CC_UNUSED_PARAM(ids);
+    CC_UNUSED_PARAM(xs);
+    CC_UNUSED_PARAM(ys);
+}
+
+const CCRect& CCEGLViewProtocol::getViewPortRect() const
+{
+    return m_obViewPortRect;
+}
+
+float CCEGLViewProtocol::getScaleX() const
+{
+    return m_fScaleX;
+}
+
+float CCEGLViewProtocol::getScaleY() const
+{
+    return m_fScaleY;
+}
+
+NS_CC_END

@@ -1,0 +1,106 @@
+#ifndef __CCEGLVIEWPROTOCOL_H__
+#define __CCEGLVIEWPROTOCOL_H__
+
+#include "cocoa/CCGeometry.h"
+#include "ccTypes.h"
+
+// How the design resolution is fitted into the frame (the window or offscreen buffer).
+enum ResolutionPolicy
+{
+    // The whole design area fills the frame; the aspect ratio may change (stretching).
+    kResolutionExactFit,
+    // The design area covers the whole frame with its aspect kept; parts may be cut off.
+    kResolutionNoBorder,
+    // The whole design area is visible with its aspect kept; bars may appear (letterbox).
+    kResolutionShowAll,
+    // The design height fills the frame; the design width is widened or narrowed to match.
+    kResolutionFixedHeight,
+    // The design width fills the frame; the design height is raised or lowered to match.
+    kResolutionFixedWidth,
+
+    kResolutionUnKnown,
+};
+
+NS_CC_BEGIN
+
+class EGLTouchDelegate;
+class CCSet;
+
+/**
+ * What the engine needs of a platform view: the frame size in pixels, the design resolution
+ * and its scale and viewport, viewport and scissor in design points, and touches.
+ */
+class CC_DLL CCEGLViewProtocol
+{
+public:
+    CCEGLViewProtocol();
+    virtual ~CCEGLViewProtocol();
+
+    virtual void end() = 0;
+    virtual bool isOpenGLReady() = 0;
+    virtual void swapBuffers() = 0;
+    virtual void setIMEKeyboardState(bool bOpen) = 0;
+
+    // The frame (drawable area) in pixels.
+    virtual const CCSize& getFrameSize() const;
+    // Sets the frame size; the design resolution becomes the frame size until set again.
+    virtual void setFrameSize(float width, float height);
+
+    // The part of the design area that is on screen (smaller than the design size with
+    // kResolutionNoBorder) and its origin in design points.
+    virtual CCSize getVisibleSize() const;
+    virtual CCPoint getVisibleOrigin() const;
+
+    /**
+     * Sets the design resolution and fits it into the frame with the policy: computes the scale
+     * factors and the viewport rectangle, and (when this is the director's view) gives the
+     * director the new window size. A zero width or height, or kResolutionUnKnown, is ignored.
+     */
+    virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
+    virtual const CCSize& getDesignResolutionSize() const;
+
+    virtual void setTouchDelegate(EGLTouchDelegate* pDelegate);
+
+    // glViewport / glScissor for a rectangle in design points.
+    virtual void setViewPortInPoints(float x, float y, float w, float h);
+    virtual void setScissorInPoints(float x, float y, float w, float h);
+
+    virtual bool isScissorEnabled();
+    // The current scissor box in design points.
+    virtual CCRect getScissorRect();
+
+    virtual void setViewName(const char* pszViewName);
+    const char* getViewName();
+
+    // Touches from the platform in frame pixels (origin at the top left). Touch dispatch arrives
+    // with the touch-dispatcher work; until then these accept the touches and deliver nothing.
+    virtual void handleTouchesBegin(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesMove(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesEnd(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesCancel(int num, int ids[], float xs[], float ys[]);
+
+    // The viewport of the design area within the frame, in pixels.
+    const CCRect& getViewPortRect() const;
+    float getScaleX() const;
+    float getScaleY() const;
+    ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
+
+protected:
+    EGLTouchDelegate* m_pDelegate;
+
+    // real screen (frame) size
+    CCSize m_obScreenSize;
+    // resolution size, the size the game is designed for
+    CCSize m_obDesignResolutionSize;
+    // the viewport of the design area, in pixels of the frame
+    CCRect m_obViewPortRect;
+    char m_szViewName[50];
+
+    float m_fScaleX;
+    float m_fScaleY;
+    ResolutionPolicy m_eResolutionPolicy;
+};
+
+NS_CC_END
+
+#endif

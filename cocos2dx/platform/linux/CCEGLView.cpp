@@ -1,0 +1,570 @@
+#include "CCEGLView.h"
+#include "CCConfiguration.h"
+#include "CCImage.h"
+#include "ccMacros.h"
+#include "shaders/ccGLStateCache.h"
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL2/SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+NS_CC_BEGIN
+
+namespace
+{
+CCEGLView* s_pEglView = NULL;
+
+bool s_bStartupHeadless = false;
+int s_nStartupWidth = 640;
+int s_nStartupHeight = 960;
+
+enum
+{
+    kMouseDown,
+    kMouseMove,
+    kMouseUp,
+};
+
+EGLDisplay openSurfacelessDisplay()
+{
+    PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay =
+        (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (getPlatformDisplay && clientExtensions && strstr(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    {
+        EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
+        if (display != EGL_NO_DISPLAY)
+        {
+            return display;
+        }
+    }
+    CCLOG("cocos2d: CCEGLView: EGL has no surfaceless platform");
+    return EGL_NO_DISPLAY;
+}
+} // namespace
+
+void CCEGLView::setStartupOptions(bool headless, int width, int height)
+{
+    s_bStartupHeadless = headless;
+    if (width > 0 && height > 0)
+    {
+        s_nStartupWidth = width;
+        s_nStartupHeight = height;
+    }
+}
+
+bool CCEGLView::getStartupHeadless()
+{
+    return s_bStartupHeadless;
+}
+
+CCSize CCEGLView::getStartupFrameSize()
+{
+    return CCSizeMake((float)s_nStartupWidth, (float)s_nStartupHeight);
+}
+
+CCEGLView* CCEGLView::sharedOpenGLView()
+{
+    if (!s_pEglView)
+    {
+        CCEGLView* view = new CCEGLView();
+        view->m_bHeadless = s_bStartupHeadless;
+        bool ok = s_bStartupHeadless ? view->initHeadless(s_nStartupWidth, s_nStartupHeight)
+                                     : view->initWindow(s_nStartupWidth, s_nStartupHeight);
+        if (!ok)
+        {
+            delete view;
+            return NULL;
+        }
+        s_pEglView = view;
+        // A new context shares nothing with an earlier one: forget cached GL state and limits.
+        ccGLInvalidateStateCache();
+        CCConfiguration::sharedConfiguration()->gatherGPUInfo();
+    }
+    return s_pEglView;
+}
+
+bool CCEGLView::hasSharedOpenGLView()
+{
+    return s_pEglView != NULL;
+}
+
+CCEGLView::CCEGLView()
+    : m_bHeadless(false), m_bReady(false), m_bQuitRequested(false), m_bIMEKeyboardShown(false),
+      m_bMouseDown(false), m_pDisplay(NULL), m_pContext(NULL), m_uFramebuffer(0), m_uColorRenderbuffer(0),
+      m_uDepthRenderbuffer(0), m_nDrawableWidth(0), m_nDrawableHeight(0), m_pWindow(NULL), m_pGLContext(NULL)
+{
+    strncpy(m_szViewName, "Kestrel", sizeof(m_szViewName));
+}
+
+CCEGLView::~CCEGLView()
+{
+    destroyContext();
+    if (s_pEglView == this)
+    {
+        s_pEglView = NULL;
+    }
+}
+
+bool CCEGLView::initHeadless(int width, int height)
+{
+    // Pixels must not depend on whatever GPU the machine has: use Mesa's software rasteriser
+    // unless the caller chose otherwise.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+
+    EGLDisplay display = openSurfacelessDisplay();
+    if (display == EGL_NO_DISPLAY)
+    {
+        return false;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor))
+    {
+        CCLOG("cocos2d: CCEGLView: eglInitialize failed (0x%04X)", eglGetError());
+        return false;
+    }
+    m_pDisplay = display;
+
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        CCLOG("cocos2d: CCEGLView: GL ES is not available through EGL");
+        destroyContext();
+        return false;
+    }
+
+    // Rendering goes to our own framebuffer object, so no surface (and often no config) is needed.
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE,
+                                    EGL_NONE};
+    EGLint numConfigs = 0;
+    if (!eglChooseConfig(display, configAttribs, &config, 1, &numConfigs) || numConfigs < 1)
+    {
+        config = EGL_NO_CONFIG_KHR;
+    }
+
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    if (context == EGL_NO_CONTEXT)
+    {
+        CCLOG("cocos2d: CCEGLView: cannot create a GL ES 2.0 context (0x%04X)", eglGetError());
+        destroyContext();
+        return false;
+    }
+    m_pContext = context;
+    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    {
+        CCLOG("cocos2d: CCEGLView: cannot make the context current (0x%04X)", eglGetError());
+        destroyContext();
+        return false;
+    }
+
+    if (!createFramebuffer(width, height))
+    {
+        destroyContext();
+        return false;
+    }
+    CCEGLViewProtocol::setFrameSize((float)width, (float)height);
+    glViewport(0, 0, width, height);
+    m_bReady = true;
+    CCLOG("cocos2d: headless GL view %dx%d (%s, %s)", width, height, (const char*)glGetString(GL_RENDERER),
+          (const char*)glGetString(GL_VERSION));
+    return true;
+}
+
+bool CCEGLView::createFramebuffer(int width, int height)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+
+    if (!m_uFramebuffer)
+    {
+        glGenFramebuffers(1, &m_uFramebuffer);
+        glGenRenderbuffers(1, &m_uColorRenderbuffer);
+        glGenRenderbuffers(1, &m_uDepthRenderbuffer);
+    }
+
+    glBindRenderbuffer(GL_RENDERBUFFER, m_uColorRenderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_uDepthRenderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uColorRenderbuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_uDepthRenderbuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uDepthRenderbuffer);
+
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        CCLOG("cocos2d: CCEGLView: offscreen framebuffer %dx%d incomplete (0x%04X)", width, height, status);
+        glBindFramebuffer(GL_FRAMEBUFFER, previous);
+        destroyFramebuffer();
+        return false;
+    }
+    m_nDrawableWidth = width;
+    m_nDrawableHeight = height;
+    // The offscreen buffer is the screen from now on.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
+}
+
+void CCEGLView::destroyFramebuffer()
+{
+    if (m_uFramebuffer)
+    {
+        glDeleteFramebuffers(1, &m_uFramebuffer);
+        glDeleteRenderbuffers(1, &m_uColorRenderbuffer);
+        glDeleteRenderbuffers(1, &m_uDepthRenderbuffer);
+        m_uFramebuffer = m_uColorRenderbuffer = m_uDepthRenderbuffer = 0;
+    }
+}
+
+bool CCEGLView::initWindow(int width, int height)
+{
+    // SDL makes its GL ES context through EGL on X11 when asked to.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        CCLOG("cocos2d: CCEGLView: cannot open a display: %s", SDL_GetError());
+        return false;
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    SDL_Window* window = SDL_CreateWindow(m_szViewName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window)
+    {
+        CCLOG("cocos2d: CCEGLView: cannot create a window: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    m_pWindow = window;
+
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context)
+    {
+        CCLOG("cocos2d: CCEGLView: cannot create a GL ES 2.0 context: %s", SDL_GetError());
+        destroyContext();
+        return false;
+    }
+    m_pGLContext = context;
+    SDL_GL_MakeCurrent(window, context);
+    // The frame driver paces frames itself.
+    SDL_GL_SetSwapInterval(0);
+    SDL_StopTextInput();
+
+    int drawableW = width, drawableH = height;
+    SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+    CCEGLViewProtocol::setFrameSize((float)drawableW, (float)drawableH);
+    glViewport(0, 0, drawableW, drawableH);
+    m_bReady = true;
+    CCLOG("cocos2d: window GL view %dx%d (%s, %s)", drawableW, drawableH,
+          (const char*)glGetString(GL_RENDERER), (const char*)glGetString(GL_VERSION));
+    return true;
+}
+
+void CCEGLView::destroyContext()
+{
+    m_bReady = false;
+    if (m_pContext || m_pGLContext)
+    {
+        destroyFramebuffer();
+    }
+    if (m_pDisplay)
+    {
+        EGLDisplay display = (EGLDisplay)m_pDisplay;
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (m_pContext)
+        {
+            eglDestroyContext(display, (EGLContext)m_pContext);
+        }
+        eglTerminate(display);
+        eglReleaseThread();
+        m_pContext = NULL;
+        m_pDisplay = NULL;
+    }
+    if (m_pGLContext)
+    {
+        SDL_GL_DeleteContext((SDL_GLContext)m_pGLContext);
+        m_pGLContext = NULL;
+    }
+    if (m_pWindow)
+    {
+        SDL_DestroyWindow((SDL_Window*)m_pWindow);
+        m_pWindow = NULL;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool CCEGLView::isOpenGLReady()
+{
+    return m_bReady && m_obScreenSize.width > 0 && m_obScreenSize.height > 0;
+}
+
+void CCEGLView::end()
+{
+    delete this;
+}
+
+void CCEGLView::swapBuffers()
+{
+    if (!m_bReady)
+    {
+        return;
+    }
+    if (m_pWindow)
+    {
+        SDL_GL_SwapWindow((SDL_Window*)m_pWindow);
+    }
+    else
+    {
+        glFlush();
+    }
+}
+
+void CCEGLView::setIMEKeyboardState(bool bOpen)
+{
+    m_bIMEKeyboardShown = bOpen;
+    if (m_pWindow)
+    {
+        if (bOpen)
+        {
+            SDL_StartTextInput();
+        }
+        else
+        {
+            SDL_StopTextInput();
+        }
+    }
+}
+
+bool CCEGLView::resizeDrawable(int width, int height)
+{
+    if (width <= 0 || height <= 0 || !m_bReady)
+    {
+        return false;
+    }
+    if (m_pWindow)
+    {
+        SDL_SetWindowSize((SDL_Window*)m_pWindow, width, height);
+        return true;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    if (!createFramebuffer(width, height))
+    {
+        return false;
+    }
+    if ((GLuint)previous != m_uFramebuffer)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, previous);
+    }
+    return true;
+}
+
+CCSize CCEGLView::getDrawableSize() const
+{
+    if (m_pWindow)
+    {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize((SDL_Window*)m_pWindow, &w, &h);
+        return CCSizeMake((float)w, (float)h);
+    }
+    return CCSizeMake((float)m_nDrawableWidth, (float)m_nDrawableHeight);
+}
+
+void CCEGLView::setFrameSize(float width, float height)
+{
+    if (!resizeDrawable((int)width, (int)height))
+    {
+        return;
+    }
+    CCSize size = getDrawableSize();
+    CCEGLViewProtocol::setFrameSize(size.width, size.height);
+}
+
+void CCEGLView::refreshFrameSize()
+{
+    CCSize size = getDrawableSize();
+    if (size.width <= 0 || size.height <= 0)
+    {
+        return;
+    }
+    // The design resolution and policy stay; only the frame they are fitted into changes.
+    CCSize design = m_obDesignResolutionSize;
+    ResolutionPolicy policy = m_eResolutionPolicy;
+    m_obScreenSize = size;
+    if (policy == kResolutionUnKnown)
+    {
+        m_obDesignResolutionSize = size;
+        return;
+    }
+    setDesignResolutionSize(design.width, design.height, policy);
+}
+
+void CCEGLView::setViewName(const char* pszViewName)
+{
+    CCEGLViewProtocol::setViewName(pszViewName);
+    if (m_pWindow)
+    {
+        SDL_SetWindowTitle((SDL_Window*)m_pWindow, m_szViewName);
+    }
+}
+
+void CCEGLView::bindDefaultFramebuffer()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+}
+
+bool CCEGLView::readPixels(int x, int y, int width, int height, unsigned char* outRGBA)
+{
+    CCSize drawable = getDrawableSize();
+    int frameW = (int)drawable.width, frameH = (int)drawable.height;
+    if (!m_bReady || !outRGBA || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > frameW ||
+        y + height > frameH)
+    {
+        return false;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    if ((GLuint)previous != m_uFramebuffer)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, outRGBA);
+    if ((GLuint)previous != m_uFramebuffer)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, previous);
+    }
+    return glGetError() == GL_NO_ERROR;
+}
+
+ccColor4B CCEGLView::readPixel(int x, int y)
+{
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    if (!readPixels(x, y, 1, 1, rgba))
+    {
+        return ccc4(0, 0, 0, 0);
+    }
+    return ccc4(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+bool CCEGLView::saveScreenshot(const char* path)
+{
+    CCSize drawable = getDrawableSize();
+    int width = (int)drawable.width, height = (int)drawable.height;
+    if (!path || width <= 0 || height <= 0)
+    {
+        return false;
+    }
+    std::vector<unsigned char> pixels((size_t)width * height * 4);
+    if (!readPixels(0, 0, width, height, pixels.data()))
+    {
+        CCLOG("cocos2d: CCEGLView: cannot read the frame for a screenshot");
+        return false;
+    }
+    // GL rows start at the bottom; image files start at the top.
+    std::vector<unsigned char> flipped(pixels.size());
+    size_t rowBytes = (size_t)width * 4;
+    for (int row = 0; row < height; row++)
+    {
+        memcpy(&flipped[(size_t)row * rowBytes], &pixels[(size_t)(height - 1 - row) * rowBytes], rowBytes);
+    }
+    CCImage* image = new CCImage();
+    bool ok = image->initWithImageData(flipped.data(), (int)flipped.size(), CCImage::kFmtRawData, width,
+                                       height, 8) &&
+              image->saveToFile(path, true);
+    image->release();
+    if (!ok)
+    {
+        CCLOG("cocos2d: CCEGLView: cannot write the screenshot %s", path);
+    }
+    return ok;
+}
+
+void CCEGLView::deliverMouse(int kind, int x, int y)
+{
+    int ids[1] = {0};
+    float xs[1] = {(float)x};
+    float ys[1] = {(float)y};
+    switch (kind)
+    {
+    case kMouseDown:
+        handleTouchesBegin(1, ids, xs, ys);
+        break;
+    case kMouseMove:
+        handleTouchesMove(1, ids, xs, ys);
+        break;
+    default:
+        handleTouchesEnd(1, ids, xs, ys);
+        break;
+    }
+}
+
+bool CCEGLView::pollEvents()
+{
+    if (!m_pWindow)
+    {
+        return !m_bQuitRequested;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        if (m_eventHandler)
+        {
+            m_eventHandler(event);
+        }
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            m_bQuitRequested = true;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT)
+            {
+                m_bMouseDown = true;
+                deliverMouse(kMouseDown, event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_bMouseDown)
+            {
+                deliverMouse(kMouseMove, event.motion.x, event.motion.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && m_bMouseDown)
+            {
+                m_bMouseDown = false;
+                deliverMouse(kMouseUp, event.button.x, event.button.y);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            {
+                refreshFrameSize();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return !m_bQuitRequested;
+}
+
+NS_CC_END

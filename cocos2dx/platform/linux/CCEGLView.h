@@ -1,0 +1,133 @@
+#ifndef __CC_EGLVIEW_LINUX_H__
+#define __CC_EGLVIEW_LINUX_H__
+
+#include "CCEGLViewProtocol.h"
+#include "CCGL.h"
+#include "cocoa/CCGeometry.h"
+#include <functional>
+#include <string>
+
+union SDL_Event;
+
+NS_CC_BEGIN
+
+/**
+ * The OpenGL ES 2.0 view on Linux. Two modes, chosen before the view is made:
+ *
+ *  - window: an SDL2 window whose GL ES 2.0 context SDL creates through EGL (SDL's X11 EGL
+ *    path is forced, so window and headless runs use the same GL library). The mouse acts as
+ *    one finger (touch id 0); keyboard text input is on while the IME keyboard is "shown".
+ *  - headless: an EGL context on Mesa's surfaceless platform with the software rasteriser and
+ *    no display at all. An offscreen framebuffer object of the frame size (RGBA8 colour,
+ *    depth 24 + stencil 8) is bound in place of a window's framebuffer, so everything renders
+ *    for real and can be read back.
+ *
+ * Start-up:
+ *
+ *     CCEGLView::setStartupOptions(true, 640, 960);    // headless, frame 640x960 pixels
+ *     CCEGLView* view = CCEGLView::sharedOpenGLView(); // NULL if no GL context could be made
+ *
+ * The options apply to the next view made by sharedOpenGLView(); without a call the view is a
+ * 640x960 window. end() destroys the view and its context; sharedOpenGLView() can then make a
+ * new one.
+ *
+ * Reading pixels (tests, screenshots): readPixels() / readPixel() read the current frame of the
+ * default framebuffer in GL's orientation (origin at the bottom left); saveScreenshot() writes a
+ * PNG with the top row first.
+ */
+class CC_DLL CCEGLView : public CCEGLViewProtocol
+{
+public:
+    // Mode and frame size (pixels) of the next view sharedOpenGLView() makes.
+    static void setStartupOptions(bool headless, int width, int height);
+    static bool getStartupHeadless();
+    static CCSize getStartupFrameSize();
+
+    // The view, made on first call with the start-up options. NULL when no GL context can be
+    // made (no display for a window, no EGL for headless); the reason is logged.
+    static CCEGLView* sharedOpenGLView();
+    // Whether a view exists now (false before the first sharedOpenGLView() and after end()).
+    static bool hasSharedOpenGLView();
+
+    virtual bool isOpenGLReady();
+    // Destroys the window or offscreen buffer and the context, and deletes the view.
+    virtual void end();
+    // Shows the frame (window) or finishes it (headless).
+    virtual void swapBuffers();
+    // Starts or stops keyboard text input.
+    virtual void setIMEKeyboardState(bool bOpen);
+    bool isIMEKeyboardShown() const { return m_bIMEKeyboardShown; }
+
+    // Resizes the window or the offscreen buffer; the design resolution follows the frame until
+    // it is set again (use refreshFrameSize to keep it).
+    virtual void setFrameSize(float width, float height);
+
+    // Takes the drawable's current size as the frame size and applies the design resolution
+    // and policy again for it (after the window was resized or the device rotated).
+    void refreshFrameSize();
+
+    // Resizes the drawable (window or offscreen buffer) without touching the frame size, as a
+    // window resize or a rotation does; refreshFrameSize then picks the new size up.
+    bool resizeDrawable(int width, int height);
+    CCSize getDrawableSize() const;
+
+    bool isHeadless() const { return m_bHeadless; }
+
+    // Handles pending window events: the mouse becomes touch 0, a close request ends the run.
+    // Each event goes to the event handler first (if set). Returns false once quit was asked.
+    bool pollEvents();
+    bool isQuitRequested() const { return m_bQuitRequested; }
+    void requestQuit() { m_bQuitRequested = true; }
+    typedef std::function<void(const SDL_Event&)> EventHandler;
+    void setEventHandler(const EventHandler& handler) { m_eventHandler = handler; }
+
+    // The framebuffer that stands for the screen: the offscreen FBO headless, 0 in a window.
+    GLuint getDefaultFramebuffer() const { return m_uFramebuffer; }
+    void bindDefaultFramebuffer();
+
+    // RGBA8888 pixels of a rectangle of the drawable, rows from the bottom (as
+    // glReadPixels). outRGBA must hold width * height * 4 bytes. False if out of the frame.
+    bool readPixels(int x, int y, int width, int height, unsigned char* outRGBA);
+    // One pixel, origin at the bottom left; (0, 0, 0, 0) when outside the frame.
+    ccColor4B readPixel(int x, int y);
+    // Writes the current frame as an RGB PNG, top row first. False (and logged) on failure.
+    bool saveScreenshot(const char* path);
+
+    virtual void setViewName(const char* pszViewName);
+
+protected:
+    CCEGLView();
+    virtual ~CCEGLView();
+
+    bool initHeadless(int width, int height);
+    bool initWindow(int width, int height);
+    bool createFramebuffer(int width, int height);
+    void destroyFramebuffer();
+    void destroyContext();
+    void deliverMouse(int kind, int x, int y);
+
+    bool m_bHeadless;
+    bool m_bReady;
+    bool m_bQuitRequested;
+    bool m_bIMEKeyboardShown;
+    bool m_bMouseDown;
+
+    // headless
+    void* m_pDisplay;
+    void* m_pContext;
+    GLuint m_uFramebuffer;
+    GLuint m_uColorRenderbuffer;
+    GLuint m_uDepthRenderbuffer;
+    int m_nDrawableWidth;
+    int m_nDrawableHeight;
+
+    // window
+    void* m_pWindow;
+    void* m_pGLContext;
+
+    EventHandler m_eventHandler;
+};
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,76 @@
+// Shared set-up of the headless GL tests: one headless view per process, sized per test.
+#ifndef KESTREL_TESTS_GL_SUPPORT_H
+#define KESTREL_TESTS_GL_SUPPORT_H
+
+#include "CCEGLView.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
+#include "shaders/ccGLStateCache.h"
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace gltest
+{
+// The headless view with the given frame size, made on first use; NULL if EGL cannot make a
+// context at all.
+inline cocos2d::CCEGLView* headlessView(int width, int height)
+{
+    using namespace cocos2d;
+    if (!CCEGLView::hasSharedOpenGLView())
+    {
+        CCEGLView::setStartupOptions(true, width, height);
+    }
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (view && (view->getFrameSize().width != width || view->getFrameSize().height != height))
+    {
+        view->setFrameSize((float)width, (float)height);
+    }
+    return view;
+}
+
+// Pixel-space projection over the whole frame, blending off: what is drawn is what is read.
+inline void pixelProjection(int width, int height)
+{
+    kmMat4 ortho;
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmMat4OrthographicProjection(&ortho, 0, (float)width, 0, (float)height, -1, 1);
+    kmGLLoadMatrix(&ortho);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    cocos2d::ccGLBlendFunc(GL_ONE, GL_ZERO);
+}
+
+// A fresh temporary folder for files a test writes.
+inline std::string tempDir()
+{
+    std::string pattern = ::testing::TempDir() + "kestrel_gl_XXXXXX";
+    char* made = mkdtemp(&pattern[0]);
+    return made ? std::string(made) + "/" : std::string();
+}
+} // namespace gltest
+
+#define GLTEST_REQUIRE_VIEW(view)                                                                            \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(view))                                                                                         \
+        {                                                                                                    \
+            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";                         \
+        }                                                                                                    \
+    } while (0)
+
+#define EXPECT_PIXEL_NEAR(actual, R, G, B, A, tol)                                                           \
+    do                                                                                                       \
+    {                                                                                                        \
+        cocos2d::ccColor4B __p = (actual);                                                                   \
+        EXPECT_NEAR(__p.r, (R), (tol));                                                                      \
+        EXPECT_NEAR(__p.g, (G), (tol));                                                                      \
+        EXPECT_NEAR(__p.b, (B), (tol));                                                                      \
+        EXPECT_NEAR(__p.a, (A), (tol));                                                                      \
+    } while (0)
+
+#endif
