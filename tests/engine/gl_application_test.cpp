@@ -1,0 +1,172 @@
+// The Linux application's frame driver, run against a manual clock and a headless view.
+#include "CCApplication.h"
+#include "CCClock.h"
+#include "CCDirector.h"
+#include "gl_support.h"
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace cocos2d;
+
+namespace
+{
+class FrameApp : public CCApplication
+{
+public:
+    std::function<bool()> onLaunch;
+    std::vector<double> waits;
+    CCManualClock clock;
+
+    virtual bool applicationDidFinishLaunching() { return onLaunch ? onLaunch() : true; }
+    virtual void applicationDidEnterBackground() {}
+    virtual void applicationWillEnterForeground() {}
+    virtual void restart() {}
+
+protected:
+    // Waiting moves the manual clock instead of the test's real time.
+    virtual void sleepFor(double seconds)
+    {
+        waits.push_back(seconds);
+        clock.advance(seconds);
+    }
+};
+
+class GLApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pView = gltest::headlessView(48, 32);
+        if (!m_pView)
+        {
+            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
+        }
+        m_app.reset(new FrameApp());
+        m_app->clock.set(100.0);
+        CCClock::setCurrent(&m_app->clock);
+    }
+    void TearDown() override
+    {
+        if (CCEGLView::hasSharedOpenGLView() && CCDirector::sharedDirector()->isPaused())
+        {
+            CCDirector::sharedDirector()->resume();
+        }
+        CCClock::setCurrent(NULL);
+        m_app.reset();
+    }
+
+    CCEGLView* m_pView = nullptr;
+    std::unique_ptr<FrameApp> m_app;
+};
+} // namespace
+
+TEST_F(GLApplicationTest, RunDrivesTheDirectorAtItsAnimationIntervalForTheGivenFrames)
+{
+    EXPECT_EQ(CCApplication::sharedApplication(), m_app.get());
+    CCDirector* director = CCDirector::sharedDirector();
+    m_app->onLaunch = [&]()
+    {
+        director->setOpenGLView(m_pView);
+        director->setAnimationInterval(1.0 / 30.0);
+        return true;
+    };
+    unsigned int framesBefore = director->getTotalFrames();
+    m_app->setMaxFrames(4);
+    EXPECT_EQ(m_app->run(), 0);
+
+    EXPECT_EQ(m_app->getFramesRun(), 4u);
+    EXPECT_EQ(director->getTotalFrames() - framesBefore, 4u);
+    // A wait between frames, none after the last one.
+    ASSERT_EQ(m_app->waits.size(), 3u);
+    for (double wait : m_app->waits)
+    {
+        EXPECT_NEAR(wait, 1.0 / 30.0, 1e-9);
+    }
+    EXPECT_TRUE(CCEGLView::hasSharedOpenGLView());
+}
+
+TEST_F(GLApplicationTest, PausedDirectorGetsFourFramesASecond)
+{
+    CCDirector* director = CCDirector::sharedDirector();
+    m_app->onLaunch = [&]()
+    {
+        director->setOpenGLView(m_pView);
+        director->setAnimationInterval(1.0 / 60.0);
+        director->pause();
+        return true;
+    };
+    m_app->setMaxFrames(3);
+    m_app->run();
+    ASSERT_EQ(m_app->waits.size(), 2u);
+    EXPECT_NEAR(m_app->waits[0], 0.25, 1e-9);
+    EXPECT_NEAR(m_app->waits[1], 0.25, 1e-9);
+}
+
+TEST_F(GLApplicationTest, ALaunchThatFailsRunsNoFrame)
+{
+    unsigned int framesBefore = CCDirector::sharedDirector()->getTotalFrames();
+    m_app->onLaunch = []() { return false; };
+    m_app->setMaxFrames(3);
+    EXPECT_EQ(m_app->run(), 0);
+    EXPECT_EQ(m_app->getFramesRun(), 0u);
+    EXPECT_EQ(CCDirector::sharedDirector()->getTotalFrames(), framesBefore);
+}
+
+TEST_F(GLApplicationTest, AQuitRequestEndsTheDirectorAndTheViewAndReturns)
+{
+    m_app->onLaunch = [&]()
+    {
+        CCDirector::sharedDirector()->setOpenGLView(m_pView);
+        m_pView->requestQuit();
+        return true;
+    };
+    // No frame limit: only the quit request can end this run.
+    EXPECT_EQ(m_app->run(), 0);
+    EXPECT_LE(m_app->getFramesRun(), 2u);
+    EXPECT_FALSE(CCEGLView::hasSharedOpenGLView());
+}
+
+TEST(GLApplicationLanguage, LocaleNamesMapToLanguages)
+{
+    struct Case
+    {
+        const char* locale;
+        ccLanguageType language;
+    };
+    const Case cases[] = {
+        {"fr_FR.UTF-8", kLanguageFrench}, {"zh_CN", kLanguageChinese},
+        {"de", kLanguageGerman},          {"ja_JP.eucJP", kLanguageJapanese},
+        {"pt_BR@x", kLanguagePortuguese}, {"ar_EG", kLanguageArabic},
+        {"C", kLanguageEnglish},          {"POSIX", kLanguageEnglish},
+        {"", kLanguageEnglish},           {"xx_YY", kLanguageEnglish},
+        {"frr_DE", kLanguageEnglish},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ccLanguageFromLocaleName(c.locale), c.language) << c.locale;
+    }
+    EXPECT_EQ(ccLanguageFromLocaleName(NULL), kLanguageEnglish);
+
+    // LC_ALL wins over LANG.
+    std::string oldAll = getenv("LC_ALL") ? getenv("LC_ALL") : "";
+    std::string oldLang = getenv("LANG") ? getenv("LANG") : "";
+    setenv("LANG", "ko_KR.UTF-8", 1);
+    setenv("LC_ALL", "it_IT.UTF-8", 1);
+    {
+        struct App : public CCApplication
+        {
+            bool applicationDidFinishLaunching() { return true; }
+            void applicationDidEnterBackground() {}
+            void applicationWillEnterForeground() {}
+            void restart() {}
+        } app;
+        EXPECT_EQ(app.getCurrentLanguage(), kLanguageItalian);
+        unsetenv("LC_ALL");
+        EXPECT_EQ(app.getCurrentLanguage(), kLanguageKorean);
+        EXPECT_EQ(app.getTargetPlatform(), kTargetLinux);
+    }
+    oldAll.empty() ? unsetenv("LC_ALL") : setenv("LC_ALL", oldAll.c_str(), 1);
+    oldLang.empty() ? unsetenv("LANG") : setenv("LANG", oldLang.c_str(), 1);
+}
