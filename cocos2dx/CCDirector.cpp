@@ -1,0 +1,882 @@
+#include "CCDirector.h"
+#include "CCApplication.h"
+#include "CCClock.h"
+#include "CCConfiguration.h"
+#include "CCEGLView.h"
+#include "CCFileUtils.h"
+#include "CCLocationManager.h"
+#include "CCScheduler.h"
+#include "actions/CCActionManager.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
+#include "include/CCProtocols.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/CCNotificationCenter.h"
+#include "support/CCPointExtension.h"
+#include "support/user_default/CCUserDefault.h"
+#include "textures/CCTextureCache.h"
+#include "ccConfig.h"
+#include <algorithm>
+#include <cmath>
+
+// Frames per second the director starts with.
+#define kDefaultFPS 60
+
+NS_CC_BEGIN
+
+unsigned int g_uNumberOfDraws = 0;
+
+static CCDisplayLinkDirector* s_SharedDirector = NULL;
+
+CCDirector* CCDirector::sharedDirector(void)
+{
+    if (!s_SharedDirector)
+    {
+        s_SharedDirector = new CCDisplayLinkDirector();
+        s_SharedDirector->init();
+    }
+    return s_SharedDirector;
+}
+
+CCDirector::CCDirector(void)
+    : m_bPurgeDirecotorInNextLoop(false), m_pobOpenGLView(NULL), m_dAnimationInterval(0.0),
+      m_dOldAnimationInterval(0.0), m_bDisplayStats(false), m_fAccumDt(0.0f), m_fFrameRate(0.0f),
+      m_bPaused(false), m_uTotalFrames(0), m_uFrames(0), m_fSecondsPerFrame(0.0f), m_pRunningScene(NULL),
+      m_pNextScene(NULL), m_bSendCleanupToScene(false), m_pobScenesStack(NULL), m_dLastUpdate(0.0),
+      m_bNextDeltaTimeZero(false), m_eProjection(kCCDirectorProjectionDefault), m_fContentScaleFactor(1.0f),
+      m_pNotificationNode(NULL), m_pProjectionDelegate(NULL), m_pScheduler(NULL), m_pActionManager(NULL),
+      m_pTouchDispatcher(NULL), m_pKeypadDispatcher(NULL), m_pAccelerometer(NULL), m_fDeltaTime(0.0f),
+      m_fSpeed(1.0f), m_pBackgroundSprite(NULL), m_pLocationManager(NULL)
+{
+}
+
+bool CCDirector::init(void)
+{
+    m_pRunningScene = NULL;
+    m_pNextScene = NULL;
+    m_pNotificationNode = NULL;
+
+    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / kDefaultFPS;
+    m_pobScenesStack = new CCArray();
+    m_pobScenesStack->init();
+
+    m_pProjectionDelegate = NULL;
+    m_eProjection = kCCDirectorProjectionDefault;
+
+    m_fAccumDt = 0.0f;
+    m_fFrameRate = 0.0f;
+    m_bDisplayStats = false;
+    m_uTotalFrames = m_uFrames = 0;
+    m_fSecondsPerFrame = 0.0f;
+    m_dLastUpdate = CCClock::current()->now();
+    m_bNextDeltaTimeZero = false;
+    m_fDeltaTime = 0.0f;
+
+    m_bPaused = false;
+    m_bPurgeDirecotorInNextLoop = false;
+
+    m_obWinSizeInPoints = CCSizeZero;
+    m_pobOpenGLView = NULL;
+    m_fContentScaleFactor = 1.0f;
+
+    m_pScheduler = new CCScheduler();
+    m_pActionManager = new CCActionManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
+
+    m_fSpeed = 1.0f;
+    m_strDrawBackground.clear();
+    m_pBackgroundSprite = NULL;
+    m_pLocationManager = new CCLocationManager();
+
+    // The pool drained once per frame.
+    CCPoolManager::sharedPoolManager()->push();
+
+    return true;
+}
+
+CCDirector::~CCDirector(void)
+{
+    CCLOGINFO("cocos2d: deallocing CCDirector %p", this);
+
+    CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pNotificationNode);
+    CC_SAFE_RELEASE(m_pobScenesStack);
+    CC_SAFE_RELEASE(m_pScheduler);
+    CC_SAFE_RELEASE(m_pActionManager);
+    CC_SAFE_RELEASE(m_pBackgroundSprite);
+    CC_SAFE_DELETE(m_pLocationManager);
+
+    // Drains the frame pool, then the pool stack goes with the director.
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::purgePoolManager();
+
+    if (s_SharedDirector == this)
+    {
+        s_SharedDirector = NULL;
+    }
+}
+
+void CCDirector::setGLDefaultValues(void)
+{
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    if (!m_pobOpenGLView)
+    {
+        return;
+    }
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(m_eProjection);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void CCDirector::drawScene(void)
+{
+    calculateDeltaTime();
+
+    if (!m_bPaused)
+    {
+        m_pScheduler->update(m_fDeltaTime);
+    }
+
+    if (m_pobOpenGLView)
+    {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Scene switches happen here, between two frames, never in the middle of a visit.
+    if (m_pNextScene)
+    {
+        setNextScene();
+    }
+
+    drawBackground();
+
+    kmGLPushMatrix();
+
+    // Without a view there is nothing to draw into.
+    if (m_pobOpenGLView)
+    {
+        if (m_pRunningScene)
+        {
+            m_pRunningScene->visit(NULL);
+        }
+        if (m_pNotificationNode)
+        {
+            m_pNotificationNode->visit(NULL);
+        }
+    }
+
+    if (m_bDisplayStats)
+    {
+        showStats();
+    }
+
+    kmGLPopMatrix();
+
+    m_uTotalFrames++;
+
+    if (m_pobOpenGLView)
+    {
+        m_pobOpenGLView->swapBuffers();
+    }
+
+    if (m_bDisplayStats)
+    {
+        calculateMPF();
+    }
+}
+
+void CCDirector::calculateDeltaTime(void)
+{
+    // A monotonic clock cannot fail or go backwards, unlike the time of day.
+    double now = CCClock::current()->now();
+
+    if (m_bNextDeltaTimeZero)
+    {
+        m_fDeltaTime = 0;
+        m_bNextDeltaTimeZero = false;
+    }
+    else
+    {
+        m_fDeltaTime = (float)(now - m_dLastUpdate);
+        m_fDeltaTime = std::max(0.0f, m_fDeltaTime);
+    }
+
+    m_fDeltaTime *= m_fSpeed;
+
+    m_dLastUpdate = now;
+}
+
+float CCDirector::getDeltaTime()
+{
+    return m_fDeltaTime;
+}
+
+float CCDirector::getSpeed()
+{
+    return m_fSpeed;
+}
+
+void CCDirector::setSpeed(float fSpeed)
+{
+    m_fSpeed = fSpeed;
+}
+
+void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
+{
+    CCAssert(pobOpenGLView, "opengl view should not be null");
+
+    if (m_pobOpenGLView != pobOpenGLView)
+    {
+        // The view is the platform's singleton: the director uses it but does not own it.
+        m_pobOpenGLView = pobOpenGLView;
+
+        m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+
+        createStatsLabel();
+
+        if (m_pobOpenGLView)
+        {
+            setGLDefaultValues();
+        }
+        // Touches reach the nodes once the touch dispatcher exists.
+    }
+}
+
+void CCDirector::setViewport()
+{
+    if (m_pobOpenGLView)
+    {
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+    }
+}
+
+void CCDirector::setNextDeltaTimeZero(bool bNextDeltaTimeZero)
+{
+    m_bNextDeltaTimeZero = bNextDeltaTimeZero;
+}
+
+void CCDirector::setProjection(ccDirectorProjection kProjection)
+{
+    CCSize size = m_obWinSizeInPoints;
+
+    setViewport();
+
+    switch (kProjection)
+    {
+    case kCCDirectorProjection2D:
+    {
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4 orthoMatrix;
+        kmMat4OrthographicProjection(&orthoMatrix, 0, size.width, 0, size.height, -1024, 1024);
+        kmGLMultMatrix(&orthoMatrix);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+    }
+    break;
+
+    case kCCDirectorProjection3D:
+    {
+        float zeye = this->getZEye();
+
+        kmMat4 matrixPerspective, matrixLookup;
+
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+
+        // A zero height (no design size yet) would divide by zero.
+        float aspect = size.height > 0 ? (GLfloat)size.width / size.height : 1.0f;
+        kmMat4PerspectiveProjection(&matrixPerspective, 60, aspect, 0.1f, zeye * 2);
+        kmGLMultMatrix(&matrixPerspective);
+
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        kmVec3 eye, center, up;
+        kmVec3Fill(&eye, size.width / 2, size.height / 2, zeye);
+        kmVec3Fill(&center, size.width / 2, size.height / 2, 0.0f);
+        kmVec3Fill(&up, 0.0f, 1.0f, 0.0f);
+        kmMat4LookAt(&matrixLookup, &eye, &center, &up);
+        kmGLMultMatrix(&matrixLookup);
+    }
+    break;
+
+    case kCCDirectorProjectionCustom:
+        if (m_pProjectionDelegate)
+        {
+            m_pProjectionDelegate->updateProjection();
+        }
+        break;
+
+    default:
+        CCLOG("cocos2d: Director: unrecognized projection");
+        break;
+    }
+
+    m_eProjection = kProjection;
+    ccSetProjectionMatrixDirty();
+}
+
+void CCDirector::purgeCachedData(void)
+{
+    if (m_pobOpenGLView)
+    {
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+float CCDirector::getZEye(void)
+{
+    return (m_obWinSizeInPoints.height / 1.1566f);
+}
+
+void CCDirector::setAlphaBlending(bool bOn)
+{
+    if (bOn)
+    {
+        ccGLBlendFunc(CC_BLEND_SRC, CC_BLEND_DST);
+    }
+    else
+    {
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+    }
+}
+
+void CCDirector::setDepthTest(bool bOn)
+{
+    if (bOn)
+    {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    }
+    else
+    {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint)
+{
+    return ccp(uiPoint.x, m_obWinSizeInPoints.height - uiPoint.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint)
+{
+    return ccp(glPoint.x, m_obWinSizeInPoints.height - glPoint.y);
+}
+
+CCSize CCDirector::getWinSize(void)
+{
+    return m_obWinSizeInPoints;
+}
+
+CCSize CCDirector::getWinSizeInPixels()
+{
+    return CCSizeMake(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+                      m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+CCSize CCDirector::getVisibleSize()
+{
+    if (m_pobOpenGLView)
+    {
+        return m_pobOpenGLView->getVisibleSize();
+    }
+    return CCSizeZero;
+}
+
+CCPoint CCDirector::getVisibleOrigin()
+{
+    if (m_pobOpenGLView)
+    {
+        return m_pobOpenGLView->getVisibleOrigin();
+    }
+    return CCPointZero;
+}
+
+// scene management
+
+void CCDirector::runWithScene(CCScene* pScene)
+{
+    CCAssert(pScene != NULL,
+             "This command can only be used to start the CCDirector. There is already a scene present.");
+    CCAssert(m_pRunningScene == NULL, "m_pRunningScene should be null");
+
+    pushScene(pScene);
+    startAnimation();
+}
+
+void CCDirector::replaceScene(CCScene* pScene)
+{
+    CCAssert(m_pRunningScene, "Use runWithScene: instead to start the director");
+    CCAssert(pScene != NULL, "the scene should not be null");
+
+    unsigned int index = m_pobScenesStack->count();
+    if (index == 0)
+    {
+        // Nothing to replace (the stack was emptied): the scene simply becomes the one to run.
+        pushScene(pScene);
+        return;
+    }
+
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(index - 1, pScene);
+
+    m_pNextScene = pScene;
+}
+
+void CCDirector::pushScene(CCScene* pScene)
+{
+    CCAssert(pScene, "the scene should not null");
+
+    m_bSendCleanupToScene = false;
+
+    m_pobScenesStack->addObject(pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::popScene(void)
+{
+    CCAssert(m_pRunningScene != NULL, "running scene should not null");
+
+    if (m_pobScenesStack->count() == 0)
+    {
+        end();
+        return;
+    }
+    m_pobScenesStack->removeLastObject();
+    unsigned int c = m_pobScenesStack->count();
+
+    if (c == 0)
+    {
+        end();
+    }
+    else
+    {
+        m_bSendCleanupToScene = true;
+        m_pNextScene = (CCScene*)m_pobScenesStack->objectAtIndex(c - 1);
+    }
+}
+
+void CCDirector::popToRootScene(void)
+{
+    popToSceneStackLevel(1);
+}
+
+void CCDirector::popToSceneStackLevel(int level)
+{
+    CCAssert(m_pRunningScene != NULL, "A running Scene is needed");
+    int c = (int)m_pobScenesStack->count();
+
+    // level 0? -> end
+    if (level == 0)
+    {
+        end();
+        return;
+    }
+
+    // current level or lower -> nothing
+    if (level >= c)
+    {
+        return;
+    }
+
+    // pop stack until reaching desired level
+    while (c > level)
+    {
+        CCScene* current = (CCScene*)m_pobScenesStack->lastObject();
+
+        if (current->isRunning())
+        {
+            current->onExitTransitionDidStart();
+            current->onExit();
+        }
+
+        current->cleanup();
+        m_pobScenesStack->removeLastObject();
+        c--;
+    }
+
+    m_pNextScene = (CCScene*)m_pobScenesStack->lastObject();
+    m_bSendCleanupToScene = false;
+}
+
+void CCDirector::popAllScenes()
+{
+    while (m_pobScenesStack->count() > 0)
+    {
+        CCScene* current = (CCScene*)m_pobScenesStack->lastObject();
+        if (current->isRunning())
+        {
+            current->onExitTransitionDidStart();
+            current->onExit();
+        }
+        current->cleanup();
+        m_pobScenesStack->removeLastObject();
+    }
+
+    // A running scene that had already been replaced on the stack leaves the stage too.
+    if (m_pRunningScene && m_pRunningScene->isRunning())
+    {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+    }
+
+    CC_SAFE_RELEASE_NULL(m_pRunningScene);
+    // The next scene is not the director's to release: only the stack held it.
+    m_pNextScene = NULL;
+}
+
+void CCDirector::end()
+{
+    m_bPurgeDirecotorInNextLoop = true;
+}
+
+void CCDirector::purgeDirector()
+{
+    // Keeps the director alive until the end of this function, whatever the callbacks below do.
+    retain();
+
+    // cleanup scheduler
+    getScheduler()->unscheduleAll();
+
+    if (m_pRunningScene)
+    {
+        if (m_pRunningScene->isRunning())
+        {
+            m_pRunningScene->onExitTransitionDidStart();
+            m_pRunningScene->onExit();
+        }
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+    }
+
+    m_pRunningScene = NULL;
+    m_pNextScene = NULL;
+
+    // remove all objects, but don't release it.
+    // runWithScene might be executed after 'end'.
+    m_pobScenesStack->removeAllObjects();
+
+    stopAnimation();
+
+    releaseBackground();
+
+    // purge all managed caches
+    ccDrawFree();
+    CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
+    // The shared file utilities may be the game's own object, which the director does not own:
+    // only its caches go.
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCConfiguration::purgeConfiguration();
+
+    // cocos2d-x specific data structures
+    CCUserDefault::purgeSharedUserDefault();
+    CCNotificationCenter::purgeNotificationCenter();
+
+    ccGLInvalidateStateCache();
+
+    // OpenGL view
+    if (m_pobOpenGLView)
+    {
+        m_pobOpenGLView->end();
+        m_pobOpenGLView = NULL;
+    }
+
+    // The director's own reference, and the one taken above.
+    release();
+    release();
+}
+
+void CCDirector::setNextScene(void)
+{
+    // Transition scenes arrive with the transitions; until then every scene is a plain one.
+    bool runningIsTransition = false;
+    bool newIsTransition = false;
+
+    // If it is not a transition, call onExit/cleanup
+    if (!newIsTransition)
+    {
+        // A scene popped off the stack has already left the stage: it is not told twice.
+        if (m_pRunningScene && m_pRunningScene->isRunning())
+        {
+            m_pRunningScene->onExitTransitionDidStart();
+            m_pRunningScene->onExit();
+        }
+
+        // The root node (scene) gets the cleanup too, or its schedules and actions would leak.
+        if (m_bSendCleanupToScene && m_pRunningScene)
+        {
+            m_pRunningScene->cleanup();
+        }
+    }
+
+    if (m_pRunningScene)
+    {
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = m_pNextScene;
+    m_pNextScene->retain();
+    m_pNextScene = NULL;
+
+    if ((!runningIsTransition) && m_pRunningScene)
+    {
+        m_pRunningScene->onEnter();
+        m_pRunningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void CCDirector::pause(void)
+{
+    if (m_bPaused)
+    {
+        return;
+    }
+
+    m_dOldAnimationInterval = m_dAnimationInterval;
+
+    // when paused, don't consume CPU
+    setAnimationInterval(1 / 4.0);
+    m_bPaused = true;
+}
+
+void CCDirector::resume(void)
+{
+    if (!m_bPaused)
+    {
+        return;
+    }
+
+    setAnimationInterval(m_dOldAnimationInterval);
+
+    m_dLastUpdate = CCClock::current()->now();
+
+    m_bPaused = false;
+    // The time spent paused is not game time.
+    m_bNextDeltaTimeZero = true;
+    m_fDeltaTime = 0;
+}
+
+void CCDirector::showStats(void)
+{
+    // Frame-rate figures are kept; the labels that show them come with the label classes.
+    m_uFrames++;
+    m_fAccumDt += m_fDeltaTime;
+
+    if (m_fAccumDt > CC_DIRECTOR_STATS_INTERVAL)
+    {
+        m_fFrameRate = m_uFrames / m_fAccumDt;
+        m_uFrames = 0;
+        m_fAccumDt = 0;
+    }
+
+    g_uNumberOfDraws = 0;
+}
+
+void CCDirector::calculateMPF()
+{
+    m_fSecondsPerFrame = (float)(CCClock::current()->now() - m_dLastUpdate);
+}
+
+void CCDirector::createStatsLabel()
+{
+    // The statistics labels need the label classes; nothing to create yet.
+}
+
+void CCDirector::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor != m_fContentScaleFactor)
+    {
+        m_fContentScaleFactor = scaleFactor;
+        createStatsLabel();
+    }
+}
+
+CCNode* CCDirector::getNotificationNode()
+{
+    return m_pNotificationNode;
+}
+
+void CCDirector::setNotificationNode(CCNode* node)
+{
+    CC_SAFE_RETAIN(node);
+    CC_SAFE_RELEASE(m_pNotificationNode);
+    m_pNotificationNode = node;
+}
+
+CCDirectorDelegate* CCDirector::getDelegate() const
+{
+    return m_pProjectionDelegate;
+}
+
+void CCDirector::setDelegate(CCDirectorDelegate* pDelegate)
+{
+    m_pProjectionDelegate = pDelegate;
+}
+
+void CCDirector::setScheduler(CCScheduler* pScheduler)
+{
+    if (m_pScheduler != pScheduler)
+    {
+        CC_SAFE_RETAIN(pScheduler);
+        CC_SAFE_RELEASE(m_pScheduler);
+        m_pScheduler = pScheduler;
+    }
+}
+
+CCScheduler* CCDirector::getScheduler()
+{
+    return m_pScheduler;
+}
+
+void CCDirector::setActionManager(CCActionManager* pActionManager)
+{
+    if (m_pActionManager != pActionManager)
+    {
+        CC_SAFE_RETAIN(pActionManager);
+        CC_SAFE_RELEASE(m_pActionManager);
+        m_pActionManager = pActionManager;
+    }
+}
+
+CCActionManager* CCDirector::getActionManager()
+{
+    return m_pActionManager;
+}
+
+CCLocationManager* CCDirector::getLocationManager()
+{
+    return m_pLocationManager;
+}
+
+void CCDirector::setLocationManager(CCLocationManager* pLocationManager)
+{
+    if (m_pLocationManager == pLocationManager)
+    {
+        return;
+    }
+    delete m_pLocationManager;
+    m_pLocationManager = pLocationManager;
+}
+
+// background image
+
+void CCDirector::setDrawBackground(const char* pszFileName)
+{
+    m_strDrawBackground = pszFileName ? pszFileName : "";
+}
+
+void CCDirector::drawBackground()
+{
+    if (!m_pobOpenGLView || m_strDrawBackground.empty())
+    {
+        return;
+    }
+
+    CCSize frame = m_pobOpenGLView->getFrameSize();
+    CCSize design = m_obWinSizeInPoints;
+    if (frame.width <= 0 || frame.height <= 0 || design.width <= 0 || design.height <= 0)
+    {
+        // No shape to compare yet.
+        return;
+    }
+    if (fabsf(frame.width / frame.height - design.width / design.height) < 0.001f)
+    {
+        // The design fills the screen: no bars to cover.
+        return;
+    }
+
+    if (!m_pBackgroundSprite)
+    {
+        m_pBackgroundSprite = CCSprite::create(m_strDrawBackground.c_str());
+        if (!m_pBackgroundSprite)
+        {
+            // Not tried again.
+            m_strDrawBackground.clear();
+            return;
+        }
+        m_pBackgroundSprite->setAnchorPoint(CCPointZero);
+        m_pBackgroundSprite->retain();
+    }
+
+    // The whole frame, bars included, shows the image stretched over it.
+    glViewport(0, 0, (GLsizei)frame.width, (GLsizei)frame.height);
+    CCSize content = m_pBackgroundSprite->getContentSize();
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    kmMat4 orthoMatrix;
+    kmMat4OrthographicProjection(&orthoMatrix, 0, content.width, 0, content.height, -1024, 1024);
+    kmGLMultMatrix(&orthoMatrix);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+    ccSetProjectionMatrixDirty();
+
+    m_pBackgroundSprite->visit(NULL);
+
+    // Back to the scene's projection and viewport.
+    setProjection(m_eProjection);
+}
+
+void CCDirector::releaseBackground()
+{
+    CC_SAFE_RELEASE_NULL(m_pBackgroundSprite);
+}
+
+// CCDisplayLinkDirector
+
+void CCDisplayLinkDirector::startAnimation(void)
+{
+    m_dLastUpdate = CCClock::current()->now();
+
+    m_bInvalid = false;
+
+    // The application's frame driver paces the frames; without a view there is none yet.
+    if (m_pobOpenGLView)
+    {
+        CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
+    }
+}
+
+void CCDisplayLinkDirector::mainLoop(void)
+{
+    if (m_bPurgeDirecotorInNextLoop)
+    {
+        m_bPurgeDirecotorInNextLoop = false;
+        purgeDirector();
+    }
+    else if (!m_bInvalid)
+    {
+        drawScene();
+
+        // release the objects
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+void CCDisplayLinkDirector::stopAnimation(void)
+{
+    m_bInvalid = true;
+}
+
+void CCDisplayLinkDirector::setAnimationInterval(double dValue)
+{
+    m_dAnimationInterval = dValue;
+    if (!m_bInvalid)
+    {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+NS_CC_END
