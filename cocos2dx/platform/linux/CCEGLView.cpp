@@ -272,7 +272,7 @@ bool CCEGLView::initWindow(int width, int height)
     CCEGLViewProtocol::setFrameSize((float)drawableW, (float)drawableH);
     glViewport(0, 0, drawableW, drawableH);
     m_bReady = true;
-    CCLOG("cocos2d: window GL view %dx%d (%s, %s)", drawableW, drawableH,
+    CCLOG("cocos2d: window GL view %dx%d on %s (%s, %s)", drawableW, drawableH, SDL_GetCurrentVideoDriver(),
           (const char*)glGetString(GL_RENDERER), (const char*)glGetString(GL_VERSION));
     return true;
 }
