@@ -25,10 +25,12 @@ public:
     virtual ~CCFileUtils();
 
     virtual void purgeCachedEntries();
-    // Forgets every cached full path, so that a changed file set is looked up anew.
+    // Empties the file-name lookup dictionary, the resolution order, the search paths, the resource
+    // root and the full-path cache; init() and setDefaultResourceRootPath() set them up again.
     virtual void purgeAllCachedEntries();
 
-    // Reads a whole file; the caller owns the result (delete[]). NULL and *pSize 0 on failure.
+    // Reads a whole file; the caller owns the result (delete[]). NULL and *pSize 0 on failure, with the
+    // log line "Get data from file(NAME) failed!".
     virtual unsigned char* getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize);
     virtual unsigned char* getFileDataFromZip(const char* pszZipFilePath, const char* pszFileName,
                                               unsigned long* pSize);

@@ -178,6 +178,7 @@ TEST(LogFileTest, LineGoesToStdoutWithPrefixAndToTheFileBare)
 
 TEST(LogFileTest, LongMessagesAreCutAtTheBufferSize)
 {
+    CCLog("warm-up");
     const size_t lengths[] = {0, 16382, 16383, 16384, 20000};
     for (size_t length : lengths)
     {
