@@ -1,0 +1,83 @@
+#ifndef __COCOS2D_H__
+#define __COCOS2D_H__
+
+// One include for the whole engine layer.
+
+#define COCOS2D_VERSION 0x00020103
+
+#include "ccConfig.h"
+#include "ccMacros.h"
+#include "ccTypes.h"
+#include "CCProtocols.h"
+#include "CCConfiguration.h"
+
+// cocoa
+#include "cocoa/CCAffineTransform.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "cocoa/CCBool.h"
+#include "cocoa/CCData.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCDouble.h"
+#include "cocoa/CCFloat.h"
+#include "cocoa/CCGeometry.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCNS.h"
+#include "cocoa/CCObject.h"
+#include "cocoa/CCSet.h"
+#include "cocoa/CCString.h"
+#include "cocoa/CCZone.h"
+
+// actions
+#include "actions/CCAction.h"
+#include "actions/CCActionEase.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
+#include "actions/CCActionManager.h"
+
+// nodes
+#include "base_nodes/CCNode.h"
+#include "base_nodes/NodeVisitor.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "misc_nodes/CCCamera.h"
+#include "sprite_nodes/CCSprite.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
+
+// GL and textures
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "shaders/ccShaders.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/kazmath.h"
+
+// platform
+#include "CCApplication.h"
+#include "CCEGLView.h"
+#include "platform/CCClock.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "platform/CCLocationManager.h"
+#include "platform/CCSAXParser.h"
+
+// support
+#include "support/CCNotificationCenter.h"
+#include "support/CCPointExtension.h"
+#include "support/TransformUtils.h"
+#include "support/user_default/CCUserDefault.h"
+
+// script support
+#include "script_support/CCScriptSupport.h"
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+
+NS_CC_BEGIN
+const char* cocos2dVersion();
+NS_CC_END
+
+#endif

@@ -1,0 +1,74 @@
+// The host's process entry: reads the command line, prepares the view and the folders, and runs
+// the application object.
+#include "AppDelegate.h"
+#include "CommandLine.h"
+#include "cocos2d.h"
+
+#include <cstdio>
+#include <csignal>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+USING_NS_CC;
+
+int main(int argc, char** argv)
+{
+    // A peer that closes its socket must never kill the process.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    KestrelOptions options;
+    std::string error;
+    std::string program = argc > 0 ? argv[0] : "kestrel";
+    if (!parseCommandLine(args, options, error))
+    {
+        fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(), error.c_str(),
+                program.c_str());
+        return 2;
+    }
+    if (options.showHelp)
+    {
+        fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.showVersion)
+    {
+        printf("kestrel 0.1 (%s)\n", cocos2dVersion());
+        return 0;
+    }
+
+    struct stat st;
+    if (stat(options.gameFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        fprintf(stderr, "%s: game folder '%s' does not exist\n", program.c_str(), options.gameFolder.c_str());
+        return 1;
+    }
+
+    std::string writable = options.writablePath.empty() ? defaultWritablePath(options.gameFolder) : options.writablePath;
+    if (writable.back() != '/')
+    {
+        writable += '/';
+    }
+    CCFileUtils* fileUtils = CCFileUtils::sharedFileUtils();
+    fileUtils->setWritablePath(writable);
+    fileUtils->setDefaultResourceRootPath(options.gameFolder + "/assets/");
+
+    CCEGLView::setStartupOptions(options.headless, options.width, options.height);
+
+    static AppDelegate app;
+    app.setResourceRootPath(options.gameFolder + "/assets/");
+    app.setMaxFrames((unsigned int)options.frames);
+    int status = app.run();
+
+    if (!options.screenshotPath.empty())
+    {
+        if (!CCEGLView::hasSharedOpenGLView() || !CCEGLView::sharedOpenGLView()->saveScreenshot(options.screenshotPath.c_str()))
+        {
+            fprintf(stderr, "%s: could not write the screenshot '%s'\n", program.c_str(),
+                    options.screenshotPath.c_str());
+            status = status ? status : 1;
+        }
+    }
+    return status;
+}
