@@ -381,6 +381,7 @@ TEST(BsPatchTest, DamagedPatchesFailCleanly)
         std::string error;
         EXPECT_FALSE(applyPatch(oldData, c.second, result, &error)) << c.first;
         EXPECT_EQ("Corrupt patch", error) << c.first;
+        EXPECT_TRUE(result.empty()) << c.first;
     }
 }
 

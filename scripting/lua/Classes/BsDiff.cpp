@@ -704,9 +704,16 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
                     size_t patchSize, std::string& newData, std::string* error)
 {
     newData.clear();
+    // Nothing of a patch that fails is handed out.
+    auto corrupt = [&]()
+    {
+        newData.clear();
+        newData.shrink_to_fit();
+        return fail(error, "Corrupt patch");
+    };
     if (patchSize < kHeaderSize || memcmp(patch, kMagic, sizeof(kMagic)) != 0)
     {
-        return fail(error, "Corrupt patch");
+        return corrupt();
     }
     int64_t ctrlLen = offtin(patch + 8);
     int64_t diffLen = offtin(patch + 16);
@@ -715,7 +722,7 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
     if (ctrlLen < 0 || diffLen < 0 || newSize < 0 || static_cast<uint64_t>(ctrlLen) > body ||
         static_cast<uint64_t>(diffLen) > body - static_cast<uint64_t>(ctrlLen))
     {
-        return fail(error, "Corrupt patch");
+        return corrupt();
     }
 
     const unsigned char* ctrlStart = patch + kHeaderSize;
@@ -726,7 +733,7 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
     BzReader extra(extraStart, static_cast<size_t>(patch + patchSize - extraStart));
     if (!ctrl.valid() || !diffs.valid() || !extra.valid())
     {
-        return fail(error, "Corrupt patch");
+        return corrupt();
     }
 
     const int64_t oldLen = static_cast<int64_t>(oldSize);
@@ -738,26 +745,26 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
         unsigned char triple[24];
         if (!ctrl.read(triple, sizeof(triple)))
         {
-            return fail(error, "Corrupt patch");
+            return corrupt();
         }
         int64_t addLen = offtin(triple);
         int64_t copyLen = offtin(triple + 8);
         int64_t seek = offtin(triple + 16);
         if (addLen < 0 || copyLen < 0 || addLen > newSize - newpos)
         {
-            return fail(error, "Corrupt patch");
+            return corrupt();
         }
 
         // The diff block holds differences against the old bytes at oldpos; positions outside the
         // old data add nothing.
         if (!appendFrom(diffs, newData, addLen))
         {
-            return fail(error, "Corrupt patch");
+            return corrupt();
         }
         int64_t oldEnd;
         if (__builtin_add_overflow(oldpos, addLen, &oldEnd))
         {
-            return fail(error, "Corrupt patch");
+            return corrupt();
         }
         int64_t from = std::max<int64_t>(oldpos, 0);
         int64_t to = std::min<int64_t>(oldEnd, oldLen);
@@ -771,24 +778,23 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
 
         if (copyLen > newSize - newpos)
         {
-            return fail(error, "Corrupt patch");
+            return corrupt();
         }
         if (!appendFrom(extra, newData, copyLen))
         {
-            return fail(error, "Corrupt patch");
+            return corrupt();
         }
         newpos += copyLen;
         if (__builtin_add_overflow(oldpos, seek, &oldpos))
         {
-            return fail(error, "Corrupt patch");
+            return corrupt();
         }
     }
     // A patch cut inside a stream's trailer can still deliver every byte; only a proper end
     // proves the checksums.
     if (!ctrl.finish() || !diffs.finish() || !extra.finish())
     {
-        newData.clear();
-        return fail(error, "Corrupt patch");
+        return corrupt();
     }
     return true;
 }

@@ -67,6 +67,10 @@ public:
     // The whole buffer in one final parse; true when expat reports success. No log line.
     bool parseXMLData(cocos2d::XMLHandler& handler, const char* data, int length);
 
+    // The whole file read through the shared file utilities (mode "rb": through the manifest and
+    // unscrambled), then parsed as above; false when nothing could be read.
+    bool parseXMLFile(cocos2d::XMLHandler& handler, const char* fileName);
+
     // The text wrapped in a root element that the handler never sees. A syntax error inside the
     // text is logged and thrown as Poco::Exception; an element left open gives false.
     bool parseXMLString(cocos2d::XMLHandler& handler, const std::string& text);
