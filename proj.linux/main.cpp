@@ -59,11 +59,19 @@ int main(int argc, char** argv)
     static AppDelegate app;
     app.setResourceRootPath(options.gameFolder + "/assets/");
     app.setMaxFrames((unsigned int)options.frames);
+    app.setScreenshotPath(options.screenshotPath);
     int status = app.run();
 
     if (!options.screenshotPath.empty())
     {
-        if (!CCEGLView::hasSharedOpenGLView() || !CCEGLView::sharedOpenGLView()->saveScreenshot(options.screenshotPath.c_str()))
+        // With --frames the last frame was captured before its swap; otherwise an offscreen view
+        // still holds the last frame.
+        bool written = CCEGLView::hasSharedOpenGLView() && CCEGLView::sharedOpenGLView()->screenshotWritten();
+        if (!written && CCEGLView::hasSharedOpenGLView() && CCEGLView::sharedOpenGLView()->isHeadless())
+        {
+            written = CCEGLView::sharedOpenGLView()->saveScreenshot(options.screenshotPath.c_str());
+        }
+        if (!written)
         {
             fprintf(stderr, "%s: could not write the screenshot '%s'\n", program.c_str(),
                     options.screenshotPath.c_str());

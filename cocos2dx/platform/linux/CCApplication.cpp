@@ -61,6 +61,10 @@ int CCApplication::run()
             break;
         }
 
+        if (m_uMaxFrames != 0 && m_uFramesRun + 1 == m_uMaxFrames && !m_strScreenshotPath.empty())
+        {
+            view->setPendingScreenshot(m_strScreenshotPath);
+        }
         CCDirector::sharedDirector()->mainLoop();
         m_uFramesRun++;
 

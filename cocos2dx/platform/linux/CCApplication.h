@@ -31,6 +31,8 @@ public:
     // Frames run() drives before returning; 0 means no limit.
     void setMaxFrames(unsigned int frames) { m_uMaxFrames = frames; }
     unsigned int getMaxFrames() const { return m_uMaxFrames; }
+    // With a frame limit, the last frame is also written as a PNG to this path.
+    void setScreenshotPath(const std::string& path) { m_strScreenshotPath = path; }
     // Frames driven by the current or last run().
     unsigned int getFramesRun() const { return m_uFramesRun; }
 
@@ -51,6 +53,7 @@ protected:
     unsigned int m_uMaxFrames;
     unsigned int m_uFramesRun;
     std::string m_resourceRootPath;
+    std::string m_strScreenshotPath;
 
     static CCApplication* sm_pSharedApplication;
 };

@@ -326,6 +326,11 @@ void CCEGLView::swapBuffers()
     {
         return;
     }
+    if (!m_strPendingScreenshot.empty())
+    {
+        m_bScreenshotWritten = saveScreenshot(m_strPendingScreenshot.c_str());
+        m_strPendingScreenshot.clear();
+    }
     if (m_pWindow)
     {
         SDL_GL_SwapWindow((SDL_Window*)m_pWindow);

@@ -92,6 +92,14 @@ public:
     ccColor4B readPixel(int x, int y);
     // Writes the current frame as an RGB PNG, top row first. False (and logged) on failure.
     bool saveScreenshot(const char* path);
+    // Writes the next frame to `path` just before it is swapped (a window's back buffer is
+    // undefined after the swap). screenshotWritten() tells whether it was written.
+    void setPendingScreenshot(const std::string& path)
+    {
+        m_strPendingScreenshot = path;
+        m_bScreenshotWritten = false;
+    }
+    bool screenshotWritten() const { return m_bScreenshotWritten; }
 
     virtual void setViewName(const char* pszViewName);
 
@@ -111,6 +119,8 @@ protected:
     bool m_bQuitRequested;
     bool m_bIMEKeyboardShown;
     bool m_bMouseDown;
+    std::string m_strPendingScreenshot;
+    bool m_bScreenshotWritten = false;
 
     // headless
     void* m_pDisplay;
