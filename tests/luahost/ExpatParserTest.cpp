@@ -1,8 +1,11 @@
 #include "ExpatParser.h"
 #include "TestSupport.h"
 
+#include "platform/CCFileUtils.h"
+
 #include <Poco/Exception.h>
 #include <expat.h>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -114,6 +117,24 @@ TEST(ExpatParserTest, LongFragmentAndEntities)
     EXPECT_TRUE(ExpatParser().parseXMLString(handler, "<p>" + markup + "</p>"));
     ASSERT_EQ(3u, handler.events.size());
     EXPECT_EQ("text:" + text, handler.events[1]);
+}
+
+TEST(ExpatParserTest, ParsesAFileThroughTheFileUtilities)
+{
+    const std::string path = cocos2d::CCFileUtils::sharedFileUtils()->getWritablePath() + "parse-test.xml";
+    std::ofstream(path, std::ios::binary) << "<list><item id='1'/>tail</list>";
+    RecordingHandler handler;
+    ExpatParser parser;
+    EXPECT_TRUE(parser.parseXMLFile(handler, path.c_str()));
+    EXPECT_EQ((Events{"<list>", "<item id=1>", "</item>", "text:tail", "</list>"}), handler.events);
+
+    std::ofstream(path, std::ios::binary) << "<list>";
+    EXPECT_FALSE(parser.parseXMLFile(handler, path.c_str()));
+
+    RecordingHandler none;
+    LogCapture log;
+    EXPECT_FALSE(parser.parseXMLFile(none, (path + ".missing").c_str()));
+    EXPECT_TRUE(none.events.empty());
 }
 
 // Where expat itself puts an error in a bare document; the fragment parse reports it shifted by

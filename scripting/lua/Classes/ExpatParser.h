@@ -27,6 +27,8 @@ public:
 
     // A missing name logs and gives the empty string.
     const std::string& getValue(const std::string& name) const;
+    // Returns a reference to def when the attribute is missing: keep a copy when def is a
+    // temporary.
     const std::string& getValueAsString(const std::string& name, const std::string& def = "") const;
     // "true"/"1" and "false"/"0" only; anything else is the default.
     bool getValueAsBool(const std::string& name, bool def = false) const;
