@@ -114,6 +114,7 @@ public:
 
     virtual CCObject* copyWithZone(CCZone* pZone);
     virtual void startWithTarget(CCNode* pTarget);
+    virtual void stop(void);
     virtual void step(float dt);
     virtual bool isDone(void);
     virtual CCActionInterval* reverse(void);

@@ -493,6 +493,17 @@ TEST_F(ActionTest, RepeatForeverRestartsItsActionAndCarriesTheOvershoot)
     EXPECT_FLOAT_EQ(22.5f, m->getPositionX());
 }
 
+TEST_F(ActionTest, StoppingARepeatForeverStopsTheRunOfItsAction)
+{
+    WatchedNode* n = node();
+    CCRepeatForever* forever = CCRepeatForever::create(CCBlink::create(1, 1));
+    forever->startWithTarget(n);
+    forever->step(0);
+    EXPECT_FALSE(n->isVisible());
+    forever->stop();
+    EXPECT_TRUE(n->isVisible()) << "the blink put the visibility back";
+}
+
 TEST_F(ActionTest, SpawnLastsAsLongAsItsLongestActionAndRunsTheOthersToTheirEnd)
 {
     WatchedNode* n = node();
