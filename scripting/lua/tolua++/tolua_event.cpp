@@ -1,0 +1,455 @@
+// Metamethods of class and module tables, and the trampoline around every registered C function.
+#include "tolua_event.h"
+
+#include <string>
+
+const char tolua_key_name = 0;
+const char tolua_key_super = 0;
+
+namespace
+{
+thread_local lua_State* t_currentThread = NULL;
+
+// Marks which Lua thread runs bound code, restoring the outer one however the call ends.
+class CurrentThreadScope
+{
+public:
+    explicit CurrentThreadScope(lua_State* L) : m_pOuter(t_currentThread) { t_currentThread = L; }
+    ~CurrentThreadScope() { t_currentThread = m_pOuter; }
+
+private:
+    lua_State* m_pOuter;
+};
+
+// Upvalue 1: the wrapped C function; upvalue 2: its Lua name. A Lua error passes through untouched
+// (it is a C++ exception the runtime knows how to unwind); a std::exception becomes a Lua error
+// raised on this function's own thread, after its handler has finished.
+int trampoline(lua_State* L)
+{
+    lua_CFunction func = lua_tocfunction(L, lua_upvalueindex(1));
+    std::string message;
+    {
+        CurrentThreadScope scope(L);
+        try
+        {
+            return func(L);
+        }
+        catch (const tolua_LuaError& e)
+        {
+            message = e.what();
+        }
+        catch (const std::exception& e)
+        {
+            const char* name = lua_tostring(L, lua_upvalueindex(2));
+            message = std::string("native exception in function '") + (name ? name : "?") + "': " + e.what();
+        }
+    }
+    lua_pushlstring(L, message.data(), message.size());
+    return lua_error(L);
+}
+
+// Walks the class chain starting with the table at the top of the stack (popping it): pushes the
+// raw field `key` (at index 2 of the event) or the result of a getter in a ".get" table, and
+// answers true; pushes nothing and answers false when nothing in the chain has it.
+bool lookupChain(lua_State* L, const char* special)
+{
+    while (lua_istable(L, -1))
+    {
+        if (special == NULL)
+        {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1))
+            {
+                lua_remove(L, -2);
+                return true;
+            }
+            lua_pop(L, 1);
+            lua_pushliteral(L, ".get");
+            lua_rawget(L, -2);
+            if (lua_istable(L, -1))
+            {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                if (lua_isfunction(L, -1))
+                {
+                    lua_pushvalue(L, 1);
+                    lua_pushvalue(L, 2);
+                    lua_call(L, 2, 1);
+                    lua_insert(L, -3);
+                    lua_pop(L, 2);
+                    return true;
+                }
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+        }
+        else
+        {
+            lua_pushstring(L, special);
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1))
+            {
+                lua_remove(L, -2);
+                return true;
+            }
+            lua_pop(L, 1);
+        }
+        if (!lua_getmetatable(L, -1))
+        {
+            lua_pushnil(L);
+        }
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+// Pushes the first table of the class chain of the value at index 1: an object's class table, or
+// the class table itself for static access. Answers false for other values.
+bool pushChainStart(lua_State* L)
+{
+    int type = lua_type(L, 1);
+    if (type == LUA_TUSERDATA)
+    {
+        return lua_getmetatable(L, 1) != 0;
+    }
+    if (type == LUA_TTABLE)
+    {
+        lua_pushvalue(L, 1);
+        return true;
+    }
+    return false;
+}
+
+int class_index_event(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA)
+    {
+        lua_getuservalue(L, 1);
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, 2);
+            lua_gettable(L, -2);
+            if (!lua_isnil(L, -1))
+            {
+                return 1;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (lua_type(L, 2) == LUA_TNUMBER && lua_getmetatable(L, 1))
+        {
+            if (lookupChain(L, ".geti"))
+            {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+        }
+    }
+    if (pushChainStart(L) && lookupChain(L, NULL))
+    {
+        return 1;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+// Stores into the object's peer table, making one when the object has none.
+void storeInPeer(lua_State* L)
+{
+    lua_getuservalue(L, 1);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setuservalue(L, 1);
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_settable(L, -3);
+    lua_pop(L, 1);
+}
+
+// Finds a setter for the key at index 2 up the chain of the table on top (popping it).
+bool findSetter(lua_State* L)
+{
+    while (lua_istable(L, -1))
+    {
+        lua_pushliteral(L, ".set");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1))
+            {
+                lua_insert(L, -3);
+                lua_pop(L, 2);
+                return true;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, -1))
+        {
+            lua_pushnil(L);
+        }
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+int class_newindex_event(lua_State* L)
+{
+    int type = lua_type(L, 1);
+    if (type == LUA_TUSERDATA)
+    {
+        if (lua_type(L, 2) == LUA_TNUMBER && lua_getmetatable(L, 1))
+        {
+            if (lookupChain(L, ".seti"))
+            {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_pushvalue(L, 3);
+                lua_call(L, 3, 0);
+                return 0;
+            }
+        }
+        if (lua_getmetatable(L, 1) && findSetter(L))
+        {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+        storeInPeer(L);
+        return 0;
+    }
+    if (type == LUA_TTABLE)
+    {
+        lua_pushvalue(L, 1);
+        if (findSetter(L))
+        {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
+            lua_call(L, 2, 0);
+            return 0;
+        }
+        lua_settop(L, 3);
+        lua_rawset(L, 1);
+    }
+    return 0;
+}
+
+// Calling a class table runs its ".call" (the collected constructor).
+int class_call_event(lua_State* L)
+{
+    if (lua_istable(L, 1))
+    {
+        lua_pushliteral(L, ".call");
+        lua_rawget(L, 1);
+        if (lua_isfunction(L, -1))
+        {
+            lua_insert(L, 1);
+            lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+            return lua_gettop(L);
+        }
+        lua_pop(L, 1);
+    }
+    return luaL_error(L, "attempt to call a %s value that has no constructor", luaL_typename(L, 1));
+}
+
+// Binary operators are the ".add", ".sub", ... methods of the left operand's class chain, or of the
+// right one's when the left is no object.
+int callOperator(lua_State* L, const char* name)
+{
+    for (int i = 1; i <= 2; ++i)
+    {
+        if (lua_type(L, i) == LUA_TUSERDATA && lua_getmetatable(L, i) && lookupChain(L, name))
+        {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_call(L, 2, 1);
+            return 1;
+        }
+    }
+    return luaL_error(L, "attempt to perform operation '%s' on a bound object that does not define it",
+                      name + 1);
+}
+
+int class_add_event(lua_State* L)
+{
+    return callOperator(L, ".add");
+}
+int class_sub_event(lua_State* L)
+{
+    return callOperator(L, ".sub");
+}
+int class_mul_event(lua_State* L)
+{
+    return callOperator(L, ".mul");
+}
+int class_div_event(lua_State* L)
+{
+    return callOperator(L, ".div");
+}
+
+int compareOperator(lua_State* L, const char* name)
+{
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1) && lookupChain(L, name))
+    {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        lua_pushboolean(L, lua_toboolean(L, -1));
+        return 1;
+    }
+    if (name[1] == 'e')
+    {
+        // Without a bound comparison two boxes are equal only when they are the same box, which
+        // Lua tested before asking.
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    return luaL_error(L, "attempt to compare two %s values", luaL_typename(L, 1));
+}
+
+int class_eq_event(lua_State* L)
+{
+    return compareOperator(L, ".eq");
+}
+int class_lt_event(lua_State* L)
+{
+    return compareOperator(L, ".lt");
+}
+int class_le_event(lua_State* L)
+{
+    return compareOperator(L, ".le");
+}
+
+// Lua collects a box: the class collector ends the object only when Lua owns it for collection.
+int class_gc_event(lua_State* L)
+{
+    tolua_Box* box = (tolua_Box*)lua_touserdata(L, 1);
+    if (box == NULL || box->ownership != TOLUA_OWNED_COLLECT || box->ptr == NULL)
+    {
+        return 0;
+    }
+    lua_settop(L, 1);
+    if (lua_getmetatable(L, 1))
+    {
+        // The first class up the chain with a collector ends the object.
+        while (lua_istable(L, -1))
+        {
+            lua_pushliteral(L, ".collector");
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1))
+            {
+                lua_pushvalue(L, 1);
+                lua_call(L, 1, 0);
+                break;
+            }
+            lua_pop(L, 1);
+            if (!lua_getmetatable(L, -1))
+            {
+                lua_pushnil(L);
+            }
+            lua_remove(L, -2);
+        }
+    }
+    box->ownership = TOLUA_NOT_OWNED;
+    return 0;
+}
+
+int module_index_event(lua_State* L)
+{
+    if (lua_getmetatable(L, 1))
+    {
+        lua_pushliteral(L, ".get");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1))
+            {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 2);
+                lua_call(L, 2, 1);
+                return 1;
+            }
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int module_newindex_event(lua_State* L)
+{
+    if (lua_getmetatable(L, 1))
+    {
+        lua_pushliteral(L, ".set");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1))
+        {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (lua_isfunction(L, -1))
+            {
+                lua_pushvalue(L, 1);
+                lua_pushvalue(L, 3);
+                lua_call(L, 2, 0);
+                return 0;
+            }
+        }
+    }
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+void setField(lua_State* L, const char* name, lua_CFunction func)
+{
+    lua_pushstring(L, name);
+    lua_pushcfunction(L, func);
+    lua_rawset(L, -3);
+}
+} // namespace
+
+void tolua_classevents(lua_State* L)
+{
+    setField(L, "__index", class_index_event);
+    setField(L, "__newindex", class_newindex_event);
+    setField(L, "__call", class_call_event);
+    setField(L, "__gc", class_gc_event);
+    setField(L, "__add", class_add_event);
+    setField(L, "__sub", class_sub_event);
+    setField(L, "__mul", class_mul_event);
+    setField(L, "__div", class_div_event);
+    setField(L, "__eq", class_eq_event);
+    setField(L, "__lt", class_lt_event);
+    setField(L, "__le", class_le_event);
+}
+
+void tolua_moduleevents(lua_State* L)
+{
+    setField(L, "__index", module_index_event);
+    setField(L, "__newindex", module_newindex_event);
+}
+
+void tolua_pushtrampoline(lua_State* L, lua_CFunction func, const char* name)
+{
+    lua_pushcfunction(L, func);
+    lua_pushstring(L, name ? name : "?");
+    lua_pushcclosure(L, trampoline, 2);
+}
+
+TOLUA_API lua_State* tolua_current_thread()
+{
+    return t_currentThread;
+}

@@ -1,0 +1,37 @@
+// Internal parts of the binding runtime shared by its source files.
+#ifndef TOLUA_EVENT_H
+#define TOLUA_EVENT_H
+
+#include "tolua++.h"
+
+// The block of every userdata the runtime makes for an object pointer. It starts with the pointer,
+// so code that reads `*(void**)lua_touserdata(...)` sees the object.
+struct tolua_Box
+{
+    void* ptr;
+    int ownership;
+};
+
+// Addresses used as light-userdata keys in metatables, invisible to string lookups from Lua.
+extern const char tolua_key_name;  // metatable -> its type name
+extern const char tolua_key_super; // metatable -> set of type names its objects can be used as
+
+// Registers the metamethods of a class metatable (index, newindex, call, gc, operators).
+void tolua_classevents(lua_State* L);
+// Registers the metamethods of a module table with variables.
+void tolua_moduleevents(lua_State* L);
+
+// Pushes `func` wrapped so that native exceptions become Lua errors; `name` shows in their text.
+void tolua_pushtrampoline(lua_State* L, lua_CFunction func, const char* name);
+
+// The box of the full userdata at lo when it is one the runtime made (a metatable it registered),
+// else NULL.
+tolua_Box* tolua_tobox(lua_State* L, int lo);
+
+// True when the value at lo is an object of `type` or of a type derived from it.
+bool tolua_istype(lua_State* L, int lo, const char* type);
+
+// Pushes the box table that holds the userdata of pointers of the type whose metatable is at mt.
+void tolua_pushubox(lua_State* L, int mt);
+
+#endif
