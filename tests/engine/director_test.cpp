@@ -366,7 +366,7 @@ TEST_F(DirectorTest, LocationManagerIsOwnedByTheDirector)
     EXPECT_EQ(m_pDirector->getLocationManager(), owned);
 
     CCLocationManager* other = new CCLocationManager();
-    m_pDirector->setLocationManager(other); // the old one is deleted (the leak checker would see it)
+    m_pDirector->setLocationManager(other); // the old one is deleted (LeakSanitizer, when on, checks it)
     EXPECT_EQ(m_pDirector->getLocationManager(), other);
 }
 

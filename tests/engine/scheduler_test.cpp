@@ -142,6 +142,11 @@ struct TimerCase
     std::vector<int> callTicks; // 1-based ticks at which the selector ran
 };
 
+void PrintTo(const TimerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SchedulerTimerTest : public SchedulerTest, public ::testing::WithParamInterface<TimerCase>
 {
 };
