@@ -1,0 +1,348 @@
+#include "CCLuaEngine.h"
+
+#include "actions/CCActionInstant.h"
+#include "base_nodes/CCNode.h"
+#include "support/CCNotificationCenter.h"
+
+#include <exception>
+
+NS_CC_BEGIN
+
+namespace
+{
+// Puts the Lua stack back to the top it had when an event began. An event may be raised by native
+// code that Lua called (a bound function adding a child runs the child's enter event): emptying the
+// stack there would wipe that function's own arguments. While a Lua error unwinds through it, it
+// leaves the stack alone: the error value on top belongs to the runtime.
+class StackTopGuard
+{
+public:
+    explicit StackTopGuard(lua_State* L)
+        : m_state(L), m_top(lua_gettop(L)), m_exceptions(std::uncaught_exceptions())
+    {
+    }
+    ~StackTopGuard()
+    {
+        if (std::uncaught_exceptions() == m_exceptions)
+        {
+            lua_settop(m_state, m_top);
+        }
+    }
+
+private:
+    lua_State* m_state;
+    int m_top;
+    int m_exceptions;
+};
+} // namespace
+
+CCLuaEngine* CCLuaEngine::m_defaultEngine = NULL;
+
+CCLuaEngine* CCLuaEngine::defaultEngine(void)
+{
+    if (!m_defaultEngine)
+    {
+        m_defaultEngine = new CCLuaEngine();
+        m_defaultEngine->init();
+    }
+    return m_defaultEngine;
+}
+
+CCLuaEngine::~CCLuaEngine(void)
+{
+    // The reactor pool, the downloader and the rich-text system go first, in that order (added with
+    // their modules).
+    if (m_pLuaStack)
+    {
+        // The engine made the state, so it closes it: otherwise the state and every object that Lua
+        // still holds would leak with the engine.
+        m_pLuaStack->close();
+        m_pLuaStack->release();
+        m_pLuaStack = NULL;
+    }
+    if (m_defaultEngine == this)
+    {
+        m_defaultEngine = NULL;
+    }
+}
+
+bool CCLuaEngine::init(void)
+{
+    m_pLuaStack = CCLuaStack::create();
+    m_pLuaStack->retain();
+    // Then, in this order: the rich-text system (created and initialised), the downloader and the
+    // reactor pool (created and initialised, no thread yet): added with their modules.
+    return true;
+}
+
+void CCLuaEngine::removeScriptObjectByCCObject(CCObject* pObj)
+{
+    m_pLuaStack->removeScriptObjectByCCObject(pObj);
+}
+
+void CCLuaEngine::removeScriptHandler(int nHandler)
+{
+    m_pLuaStack->removeScriptHandler(nHandler);
+}
+
+int CCLuaEngine::executeString(const char* codes)
+{
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    return m_pLuaStack->executeString(codes);
+}
+
+int CCLuaEngine::executeScriptFile(const char* filename)
+{
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    return m_pLuaStack->executeScriptFile(filename);
+}
+
+int CCLuaEngine::executeGlobalFunction(const char* functionName)
+{
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    return m_pLuaStack->executeGlobalFunction(functionName);
+}
+
+int CCLuaEngine::executeMenuItemKeyEvent(CCMenuItem* pMenuItem, bool bDown)
+{
+    // Menu items come with the menus and touch work; until CCMenuItem exists there is no handler.
+    return 0;
+}
+
+int CCLuaEngine::executeInputBoxEvent(int nHandler, const char* pszText, bool bConfirmed)
+{
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushString(pszText);
+    m_pLuaStack->pushBoolean(bConfirmed);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 2);
+}
+
+int CCLuaEngine::executeMessageBoxEvent(int nHandler, int nButton)
+{
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushInt(nButton);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+}
+
+int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction)
+{
+    int nHandler = pNode ? pNode->getScriptHandler() : 0;
+    if (!nHandler)
+    {
+        return 0;
+    }
+    const char* pszAction = NULL;
+    switch (nAction)
+    {
+    case kCCNodeOnEnter:
+        pszAction = "enter";
+        break;
+    case kCCNodeOnExit:
+        pszAction = "exit";
+        break;
+    case kCCNodeOnEnterTransitionDidFinish:
+        pszAction = "enterTransitionFinish";
+        break;
+    case kCCNodeOnExitTransitionDidStart:
+        pszAction = "exitTransitionStart";
+        break;
+    case kCCNodeOnCleanup:
+        pszAction = "cleanup";
+        break;
+    default:
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushString(pszAction);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+}
+
+int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
+{
+    // Menu items come with the menus and touch work; until CCMenuItem exists there is no handler.
+    return 0;
+}
+
+int CCLuaEngine::executeMenuItemEnabledEvent(CCMenuItem* pMenuItem)
+{
+    // Menu items come with the menus and touch work; until CCMenuItem exists there is no handler.
+    return 0;
+}
+
+int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName)
+{
+    int nHandler = pNotificationCenter ? pNotificationCenter->getScriptHandler() : 0;
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushString(pszName);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+}
+
+int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget)
+{
+    int nHandler = pAction ? pAction->getScriptHandler() : 0;
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    int numArgs = 0;
+    if (pTarget)
+    {
+        m_pLuaStack->pushCCObject(pTarget, "CCNode");
+        numArgs = 1;
+    }
+    return m_pLuaStack->executeFunctionByHandler(nHandler, numArgs);
+}
+
+int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
+{
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushFloat(dt);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+}
+
+int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches)
+{
+    // The layer's touch handler entries and CCTouch come with the touch work; until then a layer has
+    // no touch handler.
+    return 0;
+}
+
+int CCLuaEngine::executeLayerPreTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch)
+{
+    // The layer's touch handler entries and CCTouch come with the touch work; until then a layer has
+    // no touch handler.
+    return 0;
+}
+
+int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch)
+{
+    // The layer's touch handler entries and CCTouch come with the touch work; until then a layer has
+    // no touch handler.
+    return 0;
+}
+
+int CCLuaEngine::executeTextFieldCharEvent(CCTextField* pTextField, const char* pszText, int nValue)
+{
+    // CCTextField comes with the text-input work; until then there is no character handler.
+    return 0;
+}
+
+int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType)
+{
+    // The layer's keypad handler entry comes with the keypad work; until then a layer has no keypad
+    // handler.
+    return 0;
+}
+
+int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue)
+{
+    // The layer's accelerometer handler entry and CCAcceleration come with the input work; until then
+    // a layer has no accelerometer handler.
+    return 0;
+}
+
+int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource,
+                              const char* pEventSourceClassName)
+{
+    // No test of the id for 0: an unknown id is reported by the stack like any stale handler.
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushString(pEventName);
+    int numArgs = 1;
+    if (pEventSource)
+    {
+        m_pLuaStack->pushCCObject(pEventSource, pEventSourceClassName ? pEventSourceClassName : "CCObject");
+        numArgs = 2;
+    }
+    return m_pLuaStack->executeFunctionByHandler(nHandler, numArgs);
+}
+
+bool CCLuaEngine::handleAssert(bool bCondition, const char* pszMessage)
+{
+    // No stack restore here: while a Lua call runs this raises, and the error value on top of the
+    // stack belongs to the runtime.
+    return m_pLuaStack->handleAssert(bCondition, pszMessage);
+}
+
+void CCLuaEngine::addSearchPath(const char* path)
+{
+    m_pLuaStack->addSearchPath(path);
+}
+
+void CCLuaEngine::addLuaLoader(lua_CFunction func)
+{
+    m_pLuaStack->addLuaLoader(func);
+}
+
+void CCLuaEngine::closeLuaStack(void)
+{
+    m_pLuaStack->close();
+}
+
+NS_CC_END
