@@ -1,5 +1,6 @@
 // The host's process entry: reads the command line, prepares the view and the folders, and runs
 // the application object.
+#include "AppController.h"
 #include "AppDelegate.h"
 #include "CommandLine.h"
 #include "cocos2d.h"
@@ -57,6 +58,15 @@ int main(int argc, char** argv)
     CCEGLView::setStartupOptions(options.headless, options.width, options.height);
 
     static AppDelegate app;
+    // The window and its view come first, as on a phone, so the controller sees every event.
+    if (!CCEGLView::sharedOpenGLView())
+    {
+        fprintf(stderr, "%s: could not create the OpenGL ES view (see the log above)\n", program.c_str());
+        return 1;
+    }
+    static AppController controller;
+    controller.attachToView();
+
     app.setResourceRootPath(options.gameFolder + "/assets/");
     app.setMaxFrames((unsigned int)options.frames);
     app.setScreenshotPath(options.screenshotPath);
