@@ -737,7 +737,9 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
     }
 
     const int64_t oldLen = static_cast<int64_t>(oldSize);
-    newData.reserve(static_cast<size_t>(std::min<int64_t>(newSize, 64 << 20)));
+    // The size in the header is only a claim: reserve no more than a modest guess and let the
+    // output grow with the data that really arrives.
+    newData.reserve(static_cast<size_t>(std::min<int64_t>(newSize, oldLen + (1 << 20))));
     int64_t oldpos = 0;
     int64_t newpos = 0;
     while (newpos < newSize)
