@@ -5,6 +5,7 @@
 
 const char tolua_key_name = 0;
 const char tolua_key_super = 0;
+const char tolua_key_get = 0;
 
 namespace
 {
@@ -53,36 +54,34 @@ int trampoline(lua_State* L)
 // answers true; pushes nothing and answers false when nothing in the chain has it.
 bool lookupChain(lua_State* L, const char* special)
 {
-    while (lua_istable(L, -1))
+    while (lua_type(L, -1) == LUA_TTABLE)
     {
         if (special == NULL)
         {
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
-            if (!lua_isnil(L, -1))
+            if (lua_type(L, -1) != LUA_TNIL)
             {
                 lua_remove(L, -2);
                 return true;
             }
-            lua_pop(L, 1);
-            lua_pushliteral(L, ".get");
-            lua_rawget(L, -2);
-            if (lua_istable(L, -1))
+            lua_rawgetp(L, -2, &tolua_key_get);
+            if (lua_type(L, -1) == LUA_TTABLE)
             {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
-                if (lua_isfunction(L, -1))
+                if (lua_type(L, -1) == LUA_TFUNCTION)
                 {
                     lua_pushvalue(L, 1);
                     lua_pushvalue(L, 2);
                     lua_call(L, 2, 1);
-                    lua_insert(L, -3);
+                    lua_replace(L, -4);
                     lua_pop(L, 2);
                     return true;
                 }
                 lua_pop(L, 1);
             }
-            lua_pop(L, 1);
+            lua_pop(L, 2);
         }
         else
         {
@@ -97,7 +96,8 @@ bool lookupChain(lua_State* L, const char* special)
         }
         if (!lua_getmetatable(L, -1))
         {
-            lua_pushnil(L);
+            lua_pop(L, 1);
+            return false;
         }
         lua_remove(L, -2);
     }
@@ -122,12 +122,15 @@ bool pushChainStart(lua_State* L)
     return false;
 }
 
+// Upvalue 1: the class table whose objects use this event, so that the common case (a method of the
+// object's own class) is one raw read. Nothing found up the chain is remembered: scripts replace
+// methods of class tables at any time.
 int class_index_event(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TUSERDATA)
     {
         lua_getuservalue(L, 1);
-        if (lua_istable(L, -1))
+        if (lua_type(L, -1) == LUA_TTABLE)
         {
             lua_pushvalue(L, 2);
             lua_gettable(L, -2);
@@ -137,7 +140,13 @@ int class_index_event(lua_State* L)
             }
             lua_pop(L, 1);
         }
-        lua_pop(L, 1);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(1));
+        if (!lua_isnil(L, -1))
+        {
+            return 1;
+        }
+        lua_settop(L, 2);
         if (lua_type(L, 2) == LUA_TNUMBER && lua_getmetatable(L, 1))
         {
             if (lookupChain(L, ".geti"))
@@ -148,6 +157,12 @@ int class_index_event(lua_State* L)
                 return 1;
             }
         }
+        if (lua_getmetatable(L, 1) && lookupChain(L, NULL))
+        {
+            return 1;
+        }
+        lua_pushnil(L);
+        return 1;
     }
     if (pushChainStart(L) && lookupChain(L, NULL))
     {
@@ -423,7 +438,10 @@ void setField(lua_State* L, const char* name, lua_CFunction func)
 
 void tolua_classevents(lua_State* L)
 {
-    setField(L, "__index", class_index_event);
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, class_index_event, 1);
+    lua_rawset(L, -3);
     setField(L, "__newindex", class_newindex_event);
     setField(L, "__call", class_call_event);
     setField(L, "__gc", class_gc_event);

@@ -14,7 +14,22 @@ struct tolua_Box
 
 // Addresses used as light-userdata keys in metatables, invisible to string lookups from Lua.
 extern const char tolua_key_name;  // metatable -> its type name
-extern const char tolua_key_super; // metatable -> set of type names its objects can be used as
+extern const char tolua_key_super; // metatable -> its tolua_TypeInfo (a userdata)
+extern const char tolua_key_get;   // class table -> its ".get" table (the same table, found faster)
+
+// The type names an object of one metatable can be used as: its own, its const form (for a
+// non-const type) and those of its bases. The strings live as long as the process.
+struct tolua_TypeInfo
+{
+    int count;
+    const char* names[1];
+};
+
+// The type info of the metatable at mt, NULL when it has none.
+const tolua_TypeInfo* tolua_typeinfo(lua_State* L, int mt);
+bool tolua_typeinfo_has(const tolua_TypeInfo* info, const char* name);
+// Adds `name` to the type info of the metatable at mt (making one when it has none).
+void tolua_typeinfo_add(lua_State* L, int mt, const char* name);
 
 // Registers the metamethods of a class metatable (index, newindex, call, gc, operators).
 void tolua_classevents(lua_State* L);

@@ -103,16 +103,8 @@ bool tolua_istype(lua_State* L, int lo, const char* type)
         {
             return false;
         }
-        lua_rawgetp(L, -1, &tolua_key_super);
-        if (!lua_istable(L, -1))
-        {
-            lua_pop(L, 2);
-            return false;
-        }
-        lua_pushstring(L, type);
-        lua_rawget(L, -2);
-        bool ok = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 3);
+        bool ok = tolua_typeinfo_has(tolua_typeinfo(L, -1), type);
+        lua_pop(L, 1);
         return ok;
     }
     if (kind == LUA_TTABLE)
@@ -120,7 +112,7 @@ bool tolua_istype(lua_State* L, int lo, const char* type)
         // A table made to inherit from an object stands for it.
         lua_pushliteral(L, ".c_instance");
         lua_rawget(L, lo < 0 ? lo - 1 : lo);
-        bool ok = !lua_isnil(L, -1) && tolua_istype(L, -1, type);
+        bool ok = lua_type(L, -1) == LUA_TUSERDATA && tolua_istype(L, -1, type);
         lua_pop(L, 1);
         return ok;
     }
@@ -260,7 +252,22 @@ TOLUA_API int tolua_isuserdata(lua_State* L, int lo, int def, tolua_Error* err)
 
 TOLUA_API int tolua_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err)
 {
-    if ((def && isNone(L, lo)) || lua_isnil(L, lo) || tolua_istype(L, lo, type))
+    int kind = lua_type(L, lo);
+    if (kind == LUA_TUSERDATA)
+    {
+        // The common case first: an object passed as itself or as one of its bases.
+        if (lua_getmetatable(L, lo))
+        {
+            bool ok = tolua_typeinfo_has(tolua_typeinfo(L, -1), type);
+            lua_pop(L, 1);
+            if (ok)
+            {
+                return 1;
+            }
+        }
+    }
+    else if ((def && kind == LUA_TNONE) || kind == LUA_TNIL ||
+             (kind == LUA_TTABLE && tolua_istype(L, lo, type)))
     {
         return 1;
     }

@@ -3,12 +3,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace
 {
-// Makes the metatable of one type name unless it exists: class events, the name and a set of the
-// type names its objects can be used as (the name itself to start with).
+// Type names shared by every state; the set only grows, so its strings never move or die.
+const char* intern(const char* name)
+{
+    static std::mutex s_mutex;
+    static std::set<std::string>* s_pNames = new std::set<std::string>();
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return s_pNames->insert(name).first->c_str();
+}
+
+// Makes the metatable of one type name unless it exists: class events, the name and the type info
+// (the name itself to start with).
 void newMetatable(lua_State* L, const char* name)
 {
     if (luaL_newmetatable(L, name))
@@ -16,39 +27,28 @@ void newMetatable(lua_State* L, const char* name)
         tolua_classevents(L);
         lua_pushstring(L, name);
         lua_rawsetp(L, -2, &tolua_key_name);
-        lua_newtable(L);
-        lua_pushstring(L, name);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-        lua_rawsetp(L, -2, &tolua_key_super);
+        tolua_typeinfo_add(L, lua_gettop(L), name);
     }
     lua_pop(L, 1);
 }
 
-// Adds every name of the super set of metatable `from` to the super set of metatable `to`.
+// Adds every name of the type info of metatable `from` to that of metatable `to`.
 void addSupers(lua_State* L, int to, int from)
 {
     to = lua_absindex(L, to);
     from = lua_absindex(L, from);
-    lua_rawgetp(L, to, &tolua_key_super);
-    lua_rawgetp(L, from, &tolua_key_super);
-    lua_pushnil(L);
-    while (lua_next(L, -2))
+    const tolua_TypeInfo* info = tolua_typeinfo(L, from);
+    for (int i = 0; info && i < info->count; ++i)
     {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, -5);
+        // Adding replaces the info of `to`, never that of `from`.
+        tolua_typeinfo_add(L, to, info->names[i]);
+        info = tolua_typeinfo(L, from);
     }
-    lua_pop(L, 2);
 }
 
 void addSuperName(lua_State* L, int mt, const char* name)
 {
-    lua_rawgetp(L, mt, &tolua_key_super);
-    lua_pushstring(L, name);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    tolua_typeinfo_add(L, mt, name);
 }
 
 // Gives the metatable at mt a box table of its own unless it has one.
@@ -111,6 +111,11 @@ void pushAccessTable(lua_State* L, const char* which)
         lua_pushstring(L, which);
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);
+        if (isClass && strcmp(which, ".get") == 0)
+        {
+            lua_pushvalue(L, -1);
+            lua_rawsetp(L, -3, &tolua_key_get);
+        }
     }
     lua_remove(L, -2);
 }
@@ -558,17 +563,50 @@ TOLUA_API void tolua_getmetatable(lua_State* L, const char* type)
 TOLUA_API int tolua_isa(lua_State* L, const char* type, const char* base)
 {
     luaL_getmetatable(L, type);
-    if (!lua_istable(L, -1))
-    {
-        lua_pop(L, 1);
-        return 0;
-    }
-    lua_rawgetp(L, -1, &tolua_key_super);
-    lua_pushstring(L, base);
-    lua_rawget(L, -2);
-    int result = lua_toboolean(L, -1);
-    lua_pop(L, 3);
+    int result = lua_istable(L, -1) && tolua_typeinfo_has(tolua_typeinfo(L, -1), base);
+    lua_pop(L, 1);
     return result;
+}
+
+const tolua_TypeInfo* tolua_typeinfo(lua_State* L, int mt)
+{
+    lua_rawgetp(L, mt, &tolua_key_super);
+    const tolua_TypeInfo* info = (const tolua_TypeInfo*)lua_touserdata(L, -1);
+    // The metatable keeps the block alive.
+    lua_pop(L, 1);
+    return info;
+}
+
+bool tolua_typeinfo_has(const tolua_TypeInfo* info, const char* name)
+{
+    for (int i = 0; info && i < info->count; ++i)
+    {
+        if (info->names[i] == name || strcmp(info->names[i], name) == 0)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void tolua_typeinfo_add(lua_State* L, int mt, const char* name)
+{
+    mt = lua_absindex(L, mt);
+    const tolua_TypeInfo* old = tolua_typeinfo(L, mt);
+    if (tolua_typeinfo_has(old, name))
+    {
+        return;
+    }
+    int count = old ? old->count + 1 : 1;
+    tolua_TypeInfo* info =
+        (tolua_TypeInfo*)lua_newuserdata(L, sizeof(tolua_TypeInfo) + (count - 1) * sizeof(const char*));
+    info->count = count;
+    for (int i = 0; i < count - 1; ++i)
+    {
+        info->names[i] = old->names[i];
+    }
+    info->names[count - 1] = intern(name);
+    lua_rawsetp(L, mt, &tolua_key_super);
 }
 
 TOLUA_API void tolua_setpeer(lua_State* L, int lo)

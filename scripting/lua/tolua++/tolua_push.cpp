@@ -108,11 +108,9 @@ TOLUA_API void tolua_pushusertype(lua_State* L, void* value, const char* type)
         if (!lua_rawequal(L, -1, -4))
         {
             lua_rawgetp(L, -1, &tolua_key_name);
-            lua_rawgetp(L, -5, &tolua_key_super);
-            lua_pushvalue(L, -2);
-            lua_rawget(L, -2);
-            bool derived = lua_toboolean(L, -1) != 0;
-            lua_pop(L, 3);
+            const char* current = lua_tostring(L, -1);
+            bool derived = current != NULL && tolua_typeinfo_has(tolua_typeinfo(L, -5), current);
+            lua_pop(L, 1);
             if (derived)
             {
                 lua_pushvalue(L, -4);
