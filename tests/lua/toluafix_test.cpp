@@ -1,5 +1,7 @@
 // Handler ids, engine-object tracking, per-object Lua data, removal of dead objects, string maps, and
 // who frees what when Lua deletes or collects.
+#include "CCLuaEngine.h"
+#include "CCLuaStack.h"
 #include "lua_test_support.h"
 
 using namespace cocos2d;
@@ -242,6 +244,45 @@ TEST_F(LuaTest, ValueObjectsAreCollectedOrDeletedOnceAndNeverWhenBorrowed)
     // Borrowed pointers are never freed by Lua.
     EXPECT_EQ("7", eval("local s = TestVec:shared() s:delete() return TestVec:shared().x"));
     EXPECT_EQ("", run("v = nil collectgarbage()"));
+}
+
+TEST_F(LuaTest, AnErrorInLuaDataDeleteDoesNotStopTheRemoval)
+{
+    ASSERT_EQ("", run("a = TestNode:create() a.LuaData = {delete = function() error('in delete') end}"));
+    drainPool();
+    EXPECT_EQ("true", eval("return tolua.isnull(a)"));
+    EXPECT_EQ(0, lua_gettop(L));
+    EXPECT_EQ(0, CCLuaStack::getCallDepth());
+    EXPECT_EQ("", run("a = nil"));
+}
+
+// The global runs code on the default engine's state and answers exactly one value: the chunk's
+// single result as the stack reads it.
+TEST(LuaGlobalsTest, ExecuteStringRunsThroughTheEngineStack)
+{
+    CCLuaStack* stack = CCLuaEngine::defaultEngine()->getLuaStack();
+    ASSERT_EQ(0, stack->executeString("r1 = executeString('return 6 * 7') "
+                                      "r2 = select('#', executeString('return 1, 2')) "
+                                      "r3 = executeString('error(\\'x\\')') "
+                                      "r4 = executeString('this is not Lua') "
+                                      "r5 = executeString(12) "
+                                      "r6, r7 = pcall(executeString, {})"));
+    lua_State* L = stack->getLuaState();
+    const char* names[] = {"r1", "r2", "r3", "r4", "r5"};
+    const double values[] = {42, 1, 0, 0, 0};
+    for (int i = 0; i < 5; ++i)
+    {
+        lua_getglobal(L, names[i]);
+        EXPECT_EQ(values[i], lua_tonumber(L, -1)) << names[i];
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "r6");
+    EXPECT_FALSE(lua_toboolean(L, -1));
+    lua_getglobal(L, "r7");
+    std::string message = lua_tostring(L, -1);
+    EXPECT_EQ(0u, message.find("bad argument #1 to '")) << message;
+    EXPECT_NE(std::string::npos, message.find("executeString' (string expected, got table)")) << message;
+    lua_pop(L, 2);
 }
 
 } // namespace

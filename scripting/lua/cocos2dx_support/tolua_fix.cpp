@@ -1,6 +1,8 @@
 #include "tolua_fix.h"
 
 #include "CCCommon.h"
+#include "CCLuaEngine.h"
+#include "CCLuaStack.h"
 #include "tolua_event.h"
 
 #include <cstdio>
@@ -20,30 +22,6 @@ inline void pushRegistryTable(lua_State* L, const char* key)
 {
     lua_pushstring(L, key);
     lua_rawget(L, LUA_REGISTRYINDEX);
-}
-
-// Runs the function below its argument in a protected call with the "__G__TRACKBACK__" handler when
-// there is one, logging the error otherwise; leaves nothing on the stack.
-void executeLuaFunction(lua_State* L, int numArgs)
-{
-    int functionIndex = lua_gettop(L) - numArgs;
-    lua_getglobal(L, "__G__TRACKBACK__");
-    int handler = 0;
-    if (lua_isfunction(L, -1))
-    {
-        lua_insert(L, functionIndex);
-        handler = functionIndex;
-    }
-    else
-    {
-        lua_pop(L, 1);
-    }
-    int error = lua_pcall(L, numArgs, 1, handler);
-    if (error && !handler)
-    {
-        cocos2d::CCLog("[LUA ERROR] %s", lua_tostring(L, -1));
-    }
-    lua_pop(L, handler ? 2 : 1);
 }
 
 int tolua_get_CCObject_LuaData(lua_State* L)
@@ -143,6 +121,16 @@ int functionToString(lua_State* L)
     return 1;
 }
 
+// Runs code through the default engine's stack, so with its error reporting, and answers the
+// chunk's single result as the one value it pushes.
+int executeString(lua_State* L)
+{
+    const char* code = luaL_checkstring(L, 1);
+    int result = cocos2d::CCLuaEngine::defaultEngine()->getLuaStack()->executeString(code);
+    lua_pushnumber(L, result);
+    return 1;
+}
+
 void newRegistryTable(lua_State* L, const char* key)
 {
     lua_pushstring(L, key);
@@ -191,6 +179,7 @@ TOLUA_API void toluafix_open(lua_State* L)
     lua_pop(L, 1);
 
     lua_register(L, "functionToString", functionToString);
+    lua_register(L, "executeString", executeString);
     lua_settop(L, top);
 }
 
@@ -286,7 +275,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
             if (lua_isfunction(L, -1))
             {
                 lua_pushvalue(L, -2);
-                executeLuaFunction(L, 1);
+                cocos2d::CCLuaStack::executeLuaFunction(L, 1, true);
             }
             else
             {

@@ -21,7 +21,7 @@ typedef int LUA_FUNCTION;
 typedef std::map<std::string, std::string> toluafix_StringMap;
 
 // Creates the registry tables, the `LuaData` property of CCObject (when CCObject is bound) and the
-// global functionToString.
+// globals functionToString and executeString.
 TOLUA_API void toluafix_open(lua_State* L);
 
 // Pushes an engine object with identity and type tracking: the first push in a state decides the
