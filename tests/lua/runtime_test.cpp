@@ -105,7 +105,8 @@ TEST_F(LuaTest, ToluaTableCastTypeIsnullInherit)
     EXPECT_EQ("CCObject|nil", eval("return tolua.type(o), o.frame"));
     EXPECT_EQ("true|3|TestSprite",
               eval("local s = tolua.cast(o, 'TestSprite') return rawequal(s, o), s:frame(), tolua.type(o)"));
-    EXPECT_EQ("nil|nil", eval("return tolua.cast(o, 'NoSuchType'), tolua.cast(5, 'TestSprite')"));
+    EXPECT_EQ("nil|nil|nil", eval("return tolua.cast(o, 'NoSuchType'), tolua.cast(5, 'TestSprite'), "
+                                  "tolua.cast(io.stdout, 'TestSprite')"));
     EXPECT_EQ("number|nil|table|function|const TestNode",
               eval("return tolua.type(1), tolua.type(nil), tolua.type({}), tolua.type(print), "
                    "tolua.type(TestNode:create():makeConstChild())"));

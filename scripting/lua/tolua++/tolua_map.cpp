@@ -165,7 +165,10 @@ int tolua_bnd_releaseownership(lua_State* L)
 
 int tolua_bnd_cast(lua_State* L)
 {
-    void* v = tolua_tousertype(L, 1, NULL);
+    // Only a box of the binding (or a table inheriting from one) holds an object pointer.
+    bool isObject =
+        lua_type(L, 1) == LUA_TUSERDATA ? tolua_tobox(L, 1) != NULL : lua_type(L, 1) == LUA_TTABLE;
+    void* v = isObject ? tolua_tousertype(L, 1, NULL) : NULL;
     const char* s = lua_tostring(L, 2);
     if (v != NULL && s != NULL)
     {
