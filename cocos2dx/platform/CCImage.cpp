@@ -6,9 +6,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <string>
 #include <vector>
+#include <webp/decode.h>
 
 NS_CC_BEGIN
 
@@ -128,6 +131,10 @@ bool decodePng(const unsigned char* data, size_t size, unsigned char** pixels, u
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
+    if (!CCImage::isImageSizeAllowed(w, h))
+    {
+        png_error(png, "image too large");
+    }
     png_size_t rowBytes = png_get_rowbytes(png, info);
     int channels = png_get_channels(png, info);
     if ((channels != 3 && channels != 4) || rowBytes != (png_size_t)w * channels)
@@ -155,6 +162,140 @@ bool decodePng(const unsigned char* data, size_t size, unsigned char** pixels, u
     *width = w;
     *height = h;
     *hasAlpha = (channels == 4);
+    return true;
+}
+
+struct JpegErrorManager
+{
+    struct jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr cinfo)
+{
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    CCLOG("cocos2d: JPEG error: %s", message);
+    longjmp(((JpegErrorManager*)cinfo->err)->jump, 1);
+}
+
+// Warnings (level -1) report corrupt or truncated data, which libjpeg would paper over with grey:
+// such an image is refused like one it cannot read at all.
+void jpegEmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+    {
+        jpegErrorExit(cinfo);
+    }
+}
+
+// Decodes into 8-bit RGB rows (malloc'ed). No object with a destructor lives in this frame, which
+// longjmp unwinds.
+bool decodeJpeg(const unsigned char* data, size_t size, unsigned char** pixels, unsigned int* width,
+                unsigned int* height)
+{
+    struct jpeg_decompress_struct cinfo;
+    JpegErrorManager jerr;
+    unsigned char* volatile buffer = NULL;
+
+    cinfo.err = jpeg_std_error(&jerr.pub);
+    jerr.pub.error_exit = jpegErrorExit;
+    jerr.pub.emit_message = jpegEmitMessage;
+    if (setjmp(jerr.jump))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        free(buffer);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    // Progressive images keep coefficients for the whole image: bound what a hostile header costs.
+    cinfo.mem->max_memory_to_use = 512L * 1024 * 1024;
+    jpeg_mem_src(&cinfo, data, (unsigned long)size);
+    jpeg_read_header(&cinfo, TRUE);
+
+    if (!CCImage::isImageSizeAllowed(cinfo.image_width, cinfo.image_height))
+    {
+        CCLOG("cocos2d: CCImage: JPEG image of %u x %u pixels is too large", (unsigned int)cinfo.image_width,
+              (unsigned int)cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
+    {
+        CCLOG("cocos2d: CCImage: CMYK JPEG images are not supported");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 3)
+    {
+        ERREXIT(&cinfo, JERR_BAD_IN_COLORSPACE);
+    }
+
+    size_t rowBytes = (size_t)cinfo.output_width * 3;
+    buffer = (unsigned char*)malloc(rowBytes * cinfo.output_height);
+    if (!buffer)
+    {
+        ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW row = buffer + (size_t)cinfo.output_scanline * rowBytes;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+
+    *pixels = buffer;
+    *width = cinfo.output_width;
+    *height = cinfo.output_height;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Decodes a still WebP image into 8-bit RGB or RGBA rows (malloc'ed).
+bool decodeWebp(const unsigned char* data, size_t size, unsigned char** pixels, unsigned int* width,
+                unsigned int* height, bool* hasAlpha)
+{
+    WebPBitstreamFeatures features;
+    VP8StatusCode status = WebPGetFeatures(data, size, &features);
+    if (status != VP8_STATUS_OK)
+    {
+        CCLOG("cocos2d: CCImage: cannot read the WebP header (status %d)", (int)status);
+        return false;
+    }
+    if (features.has_animation)
+    {
+        CCLOG("cocos2d: CCImage: animated WebP images are not supported");
+        return false;
+    }
+    if (features.width <= 0 || features.height <= 0 ||
+        !CCImage::isImageSizeAllowed((unsigned int)features.width, (unsigned int)features.height))
+    {
+        CCLOG("cocos2d: CCImage: WebP image of %d x %d pixels is too large", features.width, features.height);
+        return false;
+    }
+    int channels = features.has_alpha ? 4 : 3;
+    size_t stride = (size_t)features.width * channels;
+    size_t bytes = stride * features.height;
+    unsigned char* buffer = (unsigned char*)malloc(bytes);
+    if (!buffer)
+    {
+        CCLOG("cocos2d: CCImage: out of memory for a WebP image");
+        return false;
+    }
+    uint8_t* decoded = features.has_alpha ? WebPDecodeRGBAInto(data, size, buffer, bytes, (int)stride)
+                                          : WebPDecodeRGBInto(data, size, buffer, bytes, (int)stride);
+    if (!decoded)
+    {
+        CCLOG("cocos2d: CCImage: corrupt or truncated WebP data");
+        free(buffer);
+        return false;
+    }
+    *pixels = buffer;
+    *width = (unsigned int)features.width;
+    *height = (unsigned int)features.height;
+    *hasAlpha = features.has_alpha != 0;
     return true;
 }
 
@@ -218,9 +359,17 @@ CCImage::~CCImage()
     freeData();
 }
 
+bool CCImage::isImageSizeAllowed(unsigned int width, unsigned int height)
+{
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           (unsigned long long)width * height <= kMaxImagePixels;
+}
+
 void CCImage::freeData()
 {
-    CC_SAFE_DELETE_ARRAY(m_pData);
+    // Decoders hand over malloc'ed buffers, so the pixels are always freed with free().
+    free(m_pData);
+    m_pData = NULL;
     m_nWidth = m_nHeight = 0;
     m_nBitsPerComponent = 0;
     m_bHasAlpha = m_bPreMulti = false;
@@ -281,9 +430,11 @@ bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, in
     case kFmtPng:
         return _initWithPngData(pData, nDataLen);
     case kFmtJpg:
+        return _initWithJpgData(pData, nDataLen);
     case kFmtWebp:
+        return _initWithWebpData(pData, nDataLen);
     case kFmtTiff:
-        CCLOG("cocos2d: CCImage: this image format is not supported yet");
+        CCLOG("cocos2d: CCImage: TIFF images are not supported");
         return false;
     default:
         CCLOG("cocos2d: CCImage: unknown image format");
@@ -300,14 +451,39 @@ bool CCImage::_initWithPngData(void* pData, int nDatalen)
     {
         return false;
     }
+    _adoptPixels(pixels, width, height, hasAlpha);
+    return true;
+}
 
+bool CCImage::_initWithJpgData(void* pData, int nDatalen)
+{
+    unsigned char* pixels = NULL;
+    unsigned int width = 0, height = 0;
+    if (!decodeJpeg((const unsigned char*)pData, (size_t)nDatalen, &pixels, &width, &height))
+    {
+        return false;
+    }
+    _adoptPixels(pixels, width, height, false);
+    return true;
+}
+
+bool CCImage::_initWithWebpData(void* pData, int nDatalen)
+{
+    unsigned char* pixels = NULL;
+    unsigned int width = 0, height = 0;
+    bool hasAlpha = false;
+    if (!decodeWebp((const unsigned char*)pData, (size_t)nDatalen, &pixels, &width, &height, &hasAlpha))
+    {
+        return false;
+    }
+    _adoptPixels(pixels, width, height, hasAlpha);
+    return true;
+}
+
+void CCImage::_adoptPixels(unsigned char* pixels, unsigned int width, unsigned int height, bool hasAlpha)
+{
     freeData();
-    size_t channels = hasAlpha ? 4 : 3;
-    size_t bytes = (size_t)width * height * channels;
-    m_pData = new unsigned char[bytes];
-    memcpy(m_pData, pixels, bytes);
-    free(pixels);
-
+    m_pData = pixels;
     m_nWidth = (unsigned short)width;
     m_nHeight = (unsigned short)height;
     m_nBitsPerComponent = 8;
@@ -327,15 +503,16 @@ bool CCImage::_initWithPngData(void* pData, int nDatalen)
         }
         m_bPreMulti = true;
     }
-    return true;
 }
 
 bool CCImage::_initWithRawData(void* pData, int nDatalen, int nWidth, int nHeight, int nBitsPerComponent,
                                bool bPreMulti)
 {
-    if (nWidth <= 0 || nHeight <= 0 || (unsigned int)nWidth > kMaxImageSide ||
-        (unsigned int)nHeight > kMaxImageSide || nBitsPerComponent != 8)
+    if (nWidth <= 0 || nHeight <= 0 || !isImageSizeAllowed((unsigned int)nWidth, (unsigned int)nHeight) ||
+        nBitsPerComponent != 8)
     {
+        CCLOG("cocos2d: CCImage: raw data of %d x %d pixels at %d bits is not accepted", nWidth, nHeight,
+              nBitsPerComponent);
         return false;
     }
     size_t bytes = (size_t)nWidth * nHeight * 4;
@@ -344,9 +521,15 @@ bool CCImage::_initWithRawData(void* pData, int nDatalen, int nWidth, int nHeigh
         CCLOG("cocos2d: CCImage: raw data shorter than %d x %d pixels", nWidth, nHeight);
         return false;
     }
+    unsigned char* copy = (unsigned char*)malloc(bytes);
+    if (!copy)
+    {
+        CCLOG("cocos2d: CCImage: out of memory for %d x %d pixels", nWidth, nHeight);
+        return false;
+    }
+    memcpy(copy, pData, bytes);
     freeData();
-    m_pData = new unsigned char[bytes];
-    memcpy(m_pData, pData, bytes);
+    m_pData = copy;
     m_nWidth = (unsigned short)nWidth;
     m_nHeight = (unsigned short)nHeight;
     m_nBitsPerComponent = nBitsPerComponent;

@@ -6,6 +6,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "textures/CCTexturePVR.h"
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -444,6 +445,92 @@ void CCTexture2D::drawInRect(const CCRect& rect)
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, 0, coordinates);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize)
+{
+    return initWithString(text, fontName, fontSize, CCSizeMake(0, 0), kCCTextAlignmentCenter,
+                          kCCVerticalTextAlignmentTop);
+}
+
+bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize,
+                                 const CCSize& dimensions, CCTextAlignment hAlignment,
+                                 CCVerticalTextAlignment vAlignment)
+{
+    ccFontDefinition definition;
+    definition.m_fontName = fontName ? fontName : "";
+    definition.m_fontSize = (int)fontSize;
+    definition.m_dimensions = dimensions;
+    definition.m_alignment = hAlignment;
+    definition.m_vertAlignment = vAlignment;
+    return initWithString(text, &definition);
+}
+
+bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinition)
+{
+    if (!text || !textDefinition)
+    {
+        return false;
+    }
+    // The image's alignment code: high nibble vertical (1 top, 2 bottom, 3 centre), low nibble
+    // horizontal (1 left, 2 right, 3 centre).
+    unsigned int horizontal = textDefinition->m_alignment == kCCTextAlignmentLeft    ? 1
+                              : textDefinition->m_alignment == kCCTextAlignmentRight ? 2
+                                                                                     : 3;
+    unsigned int vertical = textDefinition->m_vertAlignment == kCCVerticalTextAlignmentTop      ? 1
+                            : textDefinition->m_vertAlignment == kCCVerticalTextAlignmentBottom ? 2
+                                                                                                : 3;
+    CCImage::ETextAlign align = (CCImage::ETextAlign)((vertical << 4) | horizontal);
+
+    const ccFontShadow& shadow = textDefinition->m_shadow;
+    const ccFontStroke& stroke = textDefinition->m_stroke;
+    const ccColor3B& fill = textDefinition->m_fontFillColor;
+    CCImage* image = new CCImage();
+    bool ok = image->initWithStringShadowStroke(
+        text, (int)textDefinition->m_dimensions.width, (int)textDefinition->m_dimensions.height, align,
+        textDefinition->m_fontName.c_str(), textDefinition->m_fontSize, fill.r / 255.0f, fill.g / 255.0f,
+        fill.b / 255.0f, shadow.m_shadowEnabled, shadow.m_shadowOffset.width, shadow.m_shadowOffset.height,
+        shadow.m_shadowOpacity, shadow.m_shadowBlur, stroke.m_strokeEnabled, stroke.m_strokeColor.r / 255.0f,
+        stroke.m_strokeColor.g / 255.0f, stroke.m_strokeColor.b / 255.0f, stroke.m_strokeSize);
+    if (ok)
+    {
+        ok = initWithImage(image);
+    }
+    image->release();
+    return ok;
+}
+
+bool CCTexture2D::initWithPVRFile(const char* file)
+{
+    CCTexturePVR* pvr = new CCTexturePVR();
+    bool ok = pvr->initWithContentsOfFile(file);
+    if (ok)
+    {
+        // This texture owns the GL name from now on.
+        pvr->setRetainName(true);
+        if (m_uName)
+        {
+            ccGLDeleteTexture(m_uName);
+        }
+        m_uName = pvr->getName();
+        m_fMaxS = 1.0f;
+        m_fMaxT = 1.0f;
+        m_uPixelsWide = pvr->getWidth();
+        m_uPixelsHigh = pvr->getHeight();
+        m_tContentSize = CCSizeMake((float)m_uPixelsWide, (float)m_uPixelsHigh);
+        m_bHasPremultipliedAlpha =
+            pvr->isForcePremultipliedAlpha() ? pvr->hasPremultipliedAlpha() : g_PVRHaveAlphaPremultiplied;
+        m_ePixelFormat = pvr->getFormat();
+        m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
+        setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
+        setAntiAliasTexParameters();
+    }
+    else
+    {
+        CCLOG("cocos2d: Couldn't load PVR image %s", file ? file : "(null)");
+    }
+    pvr->release();
+    return ok;
 }
 
 void CCTexture2D::PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied)

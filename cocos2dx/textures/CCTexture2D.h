@@ -81,6 +81,20 @@ public:
      */
     bool initWithImage(CCImage* uiImage);
 
+    /**
+     * A texture of rendered text (white, premultiplied alpha). Font size and dimensions are in
+     * pixels; dimensions of (0, 0) fit the text, a width wraps it. False when nothing can be
+     * rendered (an empty text, a font size below 1).
+     */
+    bool initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                        CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
+    bool initWithString(const char* text, const char* fontName, float fontSize);
+    // As above with every setting of the definition: fill colour, shadow and stroke too.
+    bool initWithString(const char* text, ccFontDefinition* textDefinition);
+
+    // A texture from a PVR file (full path); see CCTexturePVR.
+    bool initWithPVRFile(const char* file);
+
     // Filter and wrap modes; an NPOT texture must use GL_CLAMP_TO_EDGE.
     void setTexParameters(ccTexParams* texParams);
     // Linear filtering (mipmapped when mipmaps exist).

@@ -12,7 +12,9 @@ class CCImage;
 
 /**
  * Textures by the full path of their image file (or a caller's key), so each image is loaded
- * once. Loading is synchronous; asynchronous loading and compressed formats come later.
+ * once. Images load synchronously (addImage, addPVRImage) or on a loader thread
+ * (addImageAsync): the file is read on the calling (main) thread, decoded on the loader thread
+ * and uploaded on the main thread by a scheduler callback, since only the main thread touches GL.
  */
 class CC_DLL CCTextureCache : public CCObject
 {
@@ -39,6 +41,17 @@ public:
     CCTexture2D* addImage(const char* fileimage);
 
     /**
+     * Loads an image in the background and calls selector on target with its texture on the
+     * main thread, from the director's scheduler (one texture per tick). A texture already
+     * cached is handed over at once. The target is retained until its call. When the file cannot
+     * be read or decoded the selector is not called: a log line tells, and the target is released.
+     */
+    void addImageAsync(const char* path, CCObject* target, SEL_CallFuncO selector);
+
+    // The texture of a PVR file (also .pvr.ccz and .pvr.gz), cached like addImage's.
+    CCTexture2D* addPVRImage(const char* filename);
+
+    /**
      * A texture from an image. With a key, it is cached (and an already cached texture for the
      * key is returned as it is); without one it is only made. NULL on failure.
      */
@@ -58,6 +71,13 @@ public:
     void dumpCachedTextureInfo();
 
 private:
+    // Uploads one decoded image of addImageAsync (scheduled while loads are pending).
+    void addImageAsyncCallBack(float dt);
+    // Stops the loader thread and drops pending loads (their targets are released).
+    void stopAsyncLoading();
+
+    struct AsyncLoader;
+    AsyncLoader* m_pAsyncLoader;
     std::string m_strDescription;
 };
 
