@@ -254,5 +254,6 @@ int fuzzText(const uint8_t* data, size_t size)
 const FuzzTarget kFuzzTargets[] = {
     {"bspatch", fuzzBspatch}, {"blob", fuzzBlob}, {"netstream", fuzzNetStream},
     {"xml", fuzzXml},         {"text", fuzzText},
+    {"manifest", fuzzManifest},
 };
 const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);

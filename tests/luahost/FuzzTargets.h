@@ -18,6 +18,7 @@ int fuzzBlob(const uint8_t* data, size_t size);
 int fuzzNetStream(const uint8_t* data, size_t size);
 int fuzzXml(const uint8_t* data, size_t size);
 int fuzzText(const uint8_t* data, size_t size);
+int fuzzManifest(const uint8_t* data, size_t size);
 
 extern const FuzzTarget kFuzzTargets[];
 extern const size_t kFuzzTargetCount;

@@ -18,7 +18,9 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 NS_CC_BEGIN
 
@@ -138,6 +140,44 @@ bool isMd5Text(const std::string& md5)
     return true;
 }
 
+// The size attribute read as XMLAttributes::getValueAsInteger reads it (leading white space, an
+// optional sign, the digits up to the first other character; no number or an overflow gives the
+// default), without building a string stream for each of thousands of entries.
+int sizeAttribute(const XMLAttributes& attributes, int def)
+{
+    if (!attributes.exists("size"))
+    {
+        return def;
+    }
+    const std::string& text = attributes.getValue("size");
+    size_t i = 0;
+    while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
+    {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size() || !isdigit(static_cast<unsigned char>(text[i])))
+    {
+        return def;
+    }
+    long long value = 0;
+    for (; i < text.size() && isdigit(static_cast<unsigned char>(text[i])); ++i)
+    {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+        {
+            return def;
+        }
+    }
+    value = negative ? -value : value;
+    return value > INT_MAX || value < INT_MIN ? def : static_cast<int>(value);
+}
+
 std::string lowercase(std::string text)
 {
     for (char& ch : text)
@@ -147,8 +187,136 @@ std::string lowercase(std::string text)
     return text;
 }
 
+// The md5-named files of a folder, for the manifest reader's existence tests. Names of 32
+// lowercase hex digits (all that the packer writes) are kept as 128-bit keys in one flat
+// open-addressing table, so a test is one probe into a few hundred KiB; other hex names go to a
+// plain set. Names that are no md5 text are never asked for and are not kept.
+class Md5NameSet
+{
+public:
+    void insert(const char* name, size_t length)
+    {
+        uint64_t key[2];
+        if (length != 32)
+        {
+            return;
+        }
+        if (!pack(name, key))
+        {
+            if (isMd5Text(std::string(name, length)))
+            {
+                m_others.insert(std::string(name, length));
+            }
+            return;
+        }
+        if ((m_count + 1) * 2 > m_slots.size())
+        {
+            grow();
+        }
+        place(key);
+    }
+
+    bool contains(const std::string& name) const
+    {
+        uint64_t key[2];
+        if (name.size() != 32 || !pack(name.data(), key))
+        {
+            return m_others.count(name) != 0;
+        }
+        if (m_slots.empty())
+        {
+            return false;
+        }
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = static_cast<size_t>(key[1]) & mask;; i = (i + 1) & mask)
+        {
+            const Slot& slot = m_slots[i];
+            if (!slot.used)
+            {
+                return false;
+            }
+            if (slot.key[0] == key[0] && slot.key[1] == key[1])
+            {
+                return true;
+            }
+        }
+    }
+
+private:
+    struct Slot
+    {
+        uint64_t key[2];
+        bool used;
+    };
+
+    // 32 lowercase hex digits to 128 bits; false for anything else.
+    static bool pack(const char* text, uint64_t key[2])
+    {
+        key[0] = key[1] = 0;
+        for (int i = 0; i < 32; ++i)
+        {
+            char ch = text[i];
+            uint64_t nibble;
+            if (ch >= '0' && ch <= '9')
+            {
+                nibble = static_cast<uint64_t>(ch - '0');
+            }
+            else if (ch >= 'a' && ch <= 'f')
+            {
+                nibble = static_cast<uint64_t>(ch - 'a' + 10);
+            }
+            else
+            {
+                return false;
+            }
+            key[i / 16] = (key[i / 16] << 4) | nibble;
+        }
+        return true;
+    }
+
+    void place(const uint64_t key[2])
+    {
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = static_cast<size_t>(key[1]) & mask;; i = (i + 1) & mask)
+        {
+            Slot& slot = m_slots[i];
+            if (!slot.used)
+            {
+                slot.key[0] = key[0];
+                slot.key[1] = key[1];
+                slot.used = true;
+                ++m_count;
+                return;
+            }
+            if (slot.key[0] == key[0] && slot.key[1] == key[1])
+            {
+                return;
+            }
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+        m_count = 0;
+        for (const Slot& slot : old)
+        {
+            if (slot.used)
+            {
+                place(slot.key);
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    std::unordered_set<std::string> m_others;
+};
+
 // Regular files of a folder (links followed). Missing folders list nothing.
-void listFolder(const std::string& folder, std::unordered_set<std::string>& names)
+void listFolder(const std::string& folder, Md5NameSet& names)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -157,16 +325,21 @@ void listFolder(const std::string& folder, std::unordered_set<std::string>& name
     }
     while (struct dirent* entry = readdir(dir))
     {
+        size_t length = strlen(entry->d_name);
+        if (length != 32)
+        {
+            continue;
+        }
         if (entry->d_type == DT_REG)
         {
-            names.insert(entry->d_name);
+            names.insert(entry->d_name, length);
         }
         else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
         {
             struct stat st;
             if (stat((folder + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
             {
-                names.insert(entry->d_name);
+                names.insert(entry->d_name, length);
             }
         }
     }
@@ -183,8 +356,8 @@ std::string withSlash(const std::string& path)
 struct CCFileUtilsPackage::Listing
 {
     std::string writablePath;
-    std::unordered_set<std::string> writable;
-    std::unordered_set<std::string> rom;
+    Md5NameSet writable;
+    Md5NameSet rom;
 };
 
 CCFileInfo::CCFileInfo() : isRom(false), size(0), verified(false) {}
@@ -223,7 +396,7 @@ void FilePackageHandler::elementStart(const std::string& element, const XMLAttri
         CCLog("preload entry dropped, origin leaves the game:%s [%s]", name.c_str(), origin.c_str());
         return;
     }
-    unsigned long size = static_cast<unsigned int>(attributes.getValueAsInteger("size", 0));
+    unsigned long size = static_cast<unsigned int>(sizeAttribute(attributes, 0));
     if (m_pOwner->manifestWritableExists(md5))
     {
         m_pOwner->addFile(false, origin, name, md5, size);
@@ -315,12 +488,12 @@ bool CCFileUtilsPackage::parseManifest(const char* data, unsigned long length)
 
 bool CCFileUtilsPackage::manifestWritableExists(const std::string& name)
 {
-    return m_pListing ? m_pListing->writable.count(name) != 0 : isWritableFileExist(name.c_str());
+    return m_pListing ? m_pListing->writable.contains(name) : isWritableFileExist(name.c_str());
 }
 
 bool CCFileUtilsPackage::manifestRomExists(const std::string& name)
 {
-    return m_pListing ? m_pListing->rom.count(name) != 0 : isRomFileExist(name.c_str());
+    return m_pListing ? m_pListing->rom.contains(name) : isRomFileExist(name.c_str());
 }
 
 void CCFileUtilsPackage::purgeAllCachedEntries()
@@ -332,7 +505,13 @@ void CCFileUtilsPackage::purgeAllCachedEntries()
 void CCFileUtilsPackage::addFile(bool isRom, const std::string& origin, const std::string& name,
                                  const std::string& md5, unsigned long size)
 {
-    m_fileMap[name] = CCFileInfo(isRom, name, origin, md5, size);
+    CCFileInfo& info = m_fileMap[name];
+    info.isRom = isRom;
+    info.name = name;
+    info.origin = origin;
+    info.md5 = md5;
+    info.size = size;
+    info.verified = false;
 }
 
 CCFileUtilsPackage::FileMap::iterator CCFileUtilsPackage::findEntry(const char* path)

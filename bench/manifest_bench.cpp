@@ -1,0 +1,264 @@
+// Loading a manifest of 20,000 entries (read, unscramble, parse, check every content file exists,
+// log each entry) against expat parsing the same bytes alone, in one run, with all content files
+// present in the bundle. Prints the ratio at the end (target: within 3x). Log lines go to
+// /dev/null on standard output and to Kestrel.log in a scratch writable folder while it runs; the
+// cost of those lines alone is measured too, since every entry logs one.
+#include "CCCommon.h"
+#include "CCFileUtilsPackage.h"
+#include "ExpatParser.h"
+#include "PackageScramble.h"
+
+#include <Poco/DigestEngine.h>
+#include <Poco/MD5Engine.h>
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace cocos2d;
+
+namespace
+{
+
+const int kEntries = 20000;
+
+struct Fixture
+{
+    std::filesystem::path root;
+    std::string manifest; // plain
+    CCFileUtilsPackage* package = nullptr;
+
+    Fixture()
+    {
+        char pattern[] = "/tmp/manifest-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+        {
+            abort();
+        }
+        root = pattern;
+        std::filesystem::path assets = root / "game" / "assets";
+        std::filesystem::create_directories(assets);
+        std::filesystem::create_directories(root / "writable");
+        manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preload>\n";
+        for (int i = 0; i < kEntries; ++i)
+        {
+            std::string content = "content of file " + std::to_string(i);
+            Poco::MD5Engine md5;
+            md5.update(content);
+            std::string digest = Poco::DigestEngine::digestToHex(md5.digest());
+            write(assets / digest, content);
+            std::string name = "file" + std::to_string(i) + ".png";
+            manifest += "  <file md5=\"" + digest + "\" origin=\"res/ui/group" + std::to_string(i % 50) +
+                        "/" + name + "\" name=\"" + name + "\" size=\"" + std::to_string(content.size()) +
+                        "\"/>\n";
+        }
+        manifest += "</preload>\n";
+        write(assets / "preload.xml", manifest);
+
+        CCFileUtils* plain = CCFileUtils::sharedFileUtils();
+        plain->setWritablePath((root / "writable").string());
+        plain->setDefaultResourceRootPath((root / "game" / "assets").string());
+        package = new CCFileUtilsPackage();
+        if (package->getFileInfos().size() != static_cast<size_t>(kEntries))
+        {
+            fprintf(stderr, "manifest_bench: %zu entries loaded, %d expected\n",
+                    package->getFileInfos().size(), kEntries);
+            abort();
+        }
+    }
+
+    ~Fixture()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    static void write(const std::filesystem::path& path, std::string data)
+    {
+        scrambleBuffer(data.empty() ? nullptr : &data[0], data.size());
+        std::ofstream out(path, std::ios::binary);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+};
+
+Fixture* s_fixture = nullptr;
+
+// Standard output goes to /dev/null while it lives: the load logs one line per entry.
+class QuietStdout
+{
+public:
+    QuietStdout()
+    {
+        fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        close(m_saved);
+    }
+
+private:
+    int m_saved;
+};
+
+void BM_LoadManifest(benchmark::State& state)
+{
+    CCFileUtilsPackage* package = s_fixture->package;
+    QuietStdout quiet;
+    for (auto _ : state)
+    {
+        package->purgeAllCachedEntries();
+        package->init();
+        benchmark::DoNotOptimize(package->getFileInfos().size());
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+// The one log line per entry that the load writes, alone.
+void BM_LogLinesOnly(benchmark::State& state)
+{
+    QuietStdout quiet;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kEntries; ++i)
+        {
+            CCLog("preload file : file%d.png", i);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+void XMLCALL countElement(void* userData, const XML_Char*, const XML_Char**)
+{
+    ++*static_cast<long*>(userData);
+}
+
+void BM_ExpatParseOnly(benchmark::State& state)
+{
+    const std::string& text = s_fixture->manifest;
+    for (auto _ : state)
+    {
+        long elements = 0;
+        XML_Parser parser = XML_ParserCreate(NULL);
+        XML_SetUserData(parser, &elements);
+        XML_SetStartElementHandler(parser, countElement);
+        XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1);
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(elements);
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+// The same bytes through our reading layer with a handler that does nothing (attribute sets built).
+void BM_ReadingLayerOnly(benchmark::State& state)
+{
+    const std::string& text = s_fixture->manifest;
+    XMLHandler handler;
+    for (auto _ : state)
+    {
+        ExpatParser parser;
+        benchmark::DoNotOptimize(parser.parseXMLData(handler, text.data(), static_cast<int>(text.size())));
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_LoadManifest)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_LogLinesOnly)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ExpatParseOnly)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ReadingLayerOnly)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2)
+    ->ComputeStatistics("min", fastest);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    std::map<std::string, double> fastest;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+            {
+                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    {
+        QuietStdout quiet;
+        s_fixture = new Fixture();
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    double load = reporter.fastest["BM_LoadManifest"];
+    double expat = reporter.fastest["BM_ExpatParseOnly"];
+    double layer = reporter.fastest["BM_ReadingLayerOnly"];
+    double logs = reporter.fastest["BM_LogLinesOnly"];
+    delete s_fixture;
+    if (load <= 0 || expat <= 0 || layer <= 0 || logs <= 0)
+    {
+        std::printf("ratios: not all four benchmarks ran\n");
+        return 0;
+    }
+    double ratio = load / expat;
+    std::printf("ratio manifest load / expat parse (%d entries): %.3f (target <= 3.00) %s\n", kEntries, ratio,
+                ratio <= 3.0 ? "met" : "MISSED");
+    std::printf("ratio manifest load / reading layer with an empty handler: %.3f\n", load / layer);
+    std::printf(
+        "share of the load spent on its %d log lines: %.0f%%; the load without them / expat parse: %.3f\n",
+        kEntries, 100.0 * logs / load, (load - logs) / expat);
+    return 0;
+}
