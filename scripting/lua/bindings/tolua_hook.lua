@@ -17,6 +17,9 @@ _to_functions = _to_functions or {}
 
 _is_functions["LUA_FUNCTION"] = "toluafix_isfunction"
 _to_functions["LUA_FUNCTION"] = "toluafix_ref_function"
+-- A string-to-string map is read from a Lua table.
+_is_functions["StringMap"] = "toluafix_is_string_map"
+_to_functions["StringMap"] = "toluafix_to_string_map"
 
 local function read_file(name)
     local f = io.open(name, "r")

@@ -1,5 +1,6 @@
 #include "CCLuaEngine.h"
 
+#include "Downloader.h"
 #include "actions/CCActionInstant.h"
 #include "base_nodes/CCNode.h"
 #include "support/CCNotificationCenter.h"
@@ -52,6 +53,8 @@ CCLuaEngine::~CCLuaEngine(void)
 {
     // The reactor pool, the downloader and the rich-text system go first, in that order (added with
     // their modules).
+    delete m_pDownloader;
+    m_pDownloader = NULL;
     if (m_pLuaStack)
     {
         // The engine made the state, so it closes it: otherwise the state and every object that Lua
@@ -72,6 +75,7 @@ bool CCLuaEngine::init(void)
     m_pLuaStack->retain();
     // Then, in this order: the rich-text system (created and initialised), the downloader and the
     // reactor pool (created and initialised, no thread yet): added with their modules.
+    m_pDownloader = new Downloader();
     return true;
 }
 

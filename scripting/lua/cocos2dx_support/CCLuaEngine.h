@@ -6,6 +6,8 @@
 
 NS_CC_BEGIN
 
+class Downloader;
+
 // The Lua script engine: raises the engine's script events by calling the Lua handlers that belong
 // to them through its stack, and owns the host modules that live as long as it does. One per
 // process, made on first use by defaultEngine(); the application installs it through
@@ -67,6 +69,7 @@ private:
     CCLuaStack* m_pLuaStack;
     // The rich-text system (HtmlSystem), the downloader (Downloader) and the reactor pool
     // (Poco::NetSystem) are owned here, in that order: added with their modules.
+    Downloader* m_pDownloader = NULL;
 };
 
 NS_CC_END

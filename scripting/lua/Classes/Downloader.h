@@ -1,0 +1,170 @@
+#ifndef __CC_DOWNLOADER_H__
+#define __CC_DOWNLOADER_H__
+
+#include "MemoryDataStream.h"
+#include "Singleton.h"
+#include "cocoa/CCObject.h"
+
+#include <Poco/SharedPtr.h>
+#include <Poco/Types.h>
+#include <curl/curl.h>
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+NS_CC_BEGIN
+
+class Downloader;
+
+// One HTTP transfer of the downloader: a GET of a whole resource or of a byte range, or a multipart
+// form POST. Shared between the downloader's lists; freed (handles and Lua handler released) when
+// the last holder lets go.
+class Task
+{
+public:
+    enum State
+    {
+        kStateNormal = 0,
+        kStateSuccessed = 1,
+        kStateFailed = 2,
+        kStateCanceled = 3,
+    };
+
+    Task(Downloader* owner, Poco::Int64 id, const std::string& url, int handler, Poco::Int64 startPos,
+         Poco::Int64 dataSize);
+    Task(Downloader* owner, Poco::Int64 id, const std::string& url, int handler,
+         const std::map<std::string, std::string>& fields);
+    virtual ~Task();
+
+    Poco::Int64 getId() const { return m_id; }
+    Poco::SharedPtr<Poco::MemoryDataStream> getData() const { return m_body; }
+    bool isNormalState() const { return m_state == kStateNormal; }
+    void onSuccessed() { m_state = kStateSuccessed; }
+    void onFailed(CURLcode code)
+    {
+        m_errorCode = code;
+        m_state = kStateFailed;
+    }
+    void onCanceled() { m_state = kStateCanceled; }
+
+    int getState() const { return m_state; }
+    int getErrorCode() const { return m_errorCode; }
+    int getRetriesLeft() const { return m_retriesLeft; }
+    int getHandler() const { return m_handler; }
+    const std::string& getUrl() const { return m_url; }
+    // True while an attempt runs (the task holds a libcurl handle).
+    bool isRunning() const { return m_easy != NULL; }
+
+private:
+    friend class Downloader;
+
+    // Starts an attempt; answers CURLE_OK or the reason it could not start.
+    CURLcode start();
+    // Ends the running attempt, if any: the handle leaves the multi handle and is freed with the
+    // form and header lists.
+    void release();
+    // The task's log line: the full form for "task created", the short one otherwise.
+    void logFull(const char* message) const;
+    void logShort(const char* message) const;
+    std::string idText() const;
+
+    static size_t onBody(char* ptr, size_t size, size_t count, void* userdata);
+    static size_t onHeader(char* ptr, size_t size, size_t count, void* userdata);
+    static int onDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* userdata);
+
+    Poco::Int64 m_id;
+    std::string m_url;
+    int m_handler;
+    Poco::Int64 m_startPos;
+    Poco::Int64 m_dataSize;
+    std::map<std::string, std::string> m_fields;
+    bool m_bPost;
+    curl_mime* m_pForm;
+    curl_slist* m_pHeaders;
+    CURL* m_easy;
+    Downloader* m_pOwner;
+    int m_retriesLeft;
+    int m_errorCode;
+    // Seconds on the monotonic clock: last start, header line or body chunk.
+    double m_lastActivity;
+    int m_state;
+    Poco::SharedPtr<Poco::MemoryDataStream> m_body;
+
+    Task(const Task&);
+    Task& operator=(const Task&);
+};
+
+// Runs the scripts' HTTP transfers on libcurl's multi interface from the frame loop: at most
+// maxConnects at once, each failed one retried, and each task's Lua handler called once with
+// "successed" and the body or "failed" and a code. A cancelled task's handler is never called.
+// Main thread only; one per process, owned by the script engine.
+class Downloader : public CCObject, public Poco::Singleton<Downloader>
+{
+public:
+    Downloader();
+    virtual ~Downloader();
+
+    // Schedules the per-frame update and sets up libcurl and the options' defaults (the read
+    // time-out keeps its value).
+    void init();
+    // Drops every task without a Lua call and tears libcurl down.
+    void shutdown();
+    // The restart's step: shutdown, then init.
+    void reset();
+
+    static Downloader* defaultDownloader();
+
+    // A GET of the whole resource (dataSize 0) or of dataSize bytes from startPos; answers its id.
+    Poco::Int64 createTask(std::string url, int handler, int ignored = 0, Poco::Int64 startPos = 0,
+                           Poco::Int64 dataSize = 0);
+    // A multipart form POST of the fields; answers its id.
+    Poco::Int64 createPostTask(std::string url, std::map<std::string, std::string> fields, int handler);
+    void cancelTask(Poco::Int64 id);
+    void setOption(std::string key, std::string value);
+
+    virtual void update(float dt);
+
+    int getMaxConnects() const { return m_nMaxConnects; }
+    bool isVerbose() const { return m_bVerbose; }
+    int getConnectTimeout() const { return m_nConnectTimeout; }
+    int getTotalTimeout() const { return m_nTotalTimeout; }
+    int getReadTimeout() const { return m_nReadTimeout; }
+    int getMaxRetryCount() const { return m_nMaxRetryCount; }
+    int getBufferSize() const { return m_nBufferSize; }
+    const std::string& getUserAgent() const { return m_strUserAgent; }
+    size_t getTaskCount() const { return m_tasks.size(); }
+    size_t getPendingCount() const { return m_pending.size(); }
+    size_t getActiveCount() const { return m_active.size(); }
+    // The task of an id not yet notified (null when there is none).
+    Poco::SharedPtr<Task> findTask(Poco::Int64 id) const;
+
+private:
+    friend class Task;
+    typedef std::list<Poco::SharedPtr<Task>> TaskList;
+
+    Poco::Int64 addTask(Task* task);
+    // Takes the task out of tasks and out of active or pending.
+    Poco::SharedPtr<Task> takeTask(Poco::Int64 id);
+    // Calls the handler of a finished task when it is due; answers true when it is to be retried.
+    bool notify(Task* task);
+    void decide(Task* task, CURLcode result);
+
+    std::map<Poco::Int64, Poco::SharedPtr<Task>> m_tasks;
+    TaskList m_pending;
+    TaskList m_active;
+    int m_nMaxConnects;
+    bool m_bVerbose;
+    int m_nConnectTimeout;
+    int m_nTotalTimeout;
+    int m_nReadTimeout;
+    int m_nMaxRetryCount;
+    int m_nBufferSize;
+    std::string m_strUserAgent;
+    CURLM* m_pMulti;
+};
+
+NS_CC_END
+
+#endif

@@ -1,0 +1,106 @@
+// A small HTTP/1.1 server on the loopback interface for the downloader's tests and benchmark. It
+// runs on threads of its own (one per connection) and answers by path:
+//
+//   /file/<name>                 the named resource; a "Range: bytes=a-b" request gets 206 and the
+//                                slice (416 when it cannot be served); "?norange" answers every
+//                                request with the whole resource and 200
+//   /status/<code>[?body=<text>] that status with that body (Content-Length always sent)
+//   /redirect/<code>?to=<target> that redirect status with "Location: <target>" and a small body
+//   /echo                        a multipart form POST: one "name=value" line per field, in name order
+//   /headers                     the request's header lines, as received
+//   /chunked/<n>                 n bytes in chunked transfer encoding, no Content-Length
+//   /length?announce=N&send=M    announces N bytes, sends M of them and closes the connection
+//   /stall?announce=N&send=M     announces N bytes, sends M, then sends nothing until released
+//   /drop                        closes the connection without an answer
+//   /hold/<anything>             answers "held" only once released (tests count requests in flight)
+//   /cookie                      "ok" with a Set-Cookie header
+//
+// Released requests (stall, hold) wait at most a few seconds, so a test that forgets them still ends.
+#ifndef KESTREL_TESTS_PEERS_HTTP_PEER_H
+#define KESTREL_TESTS_PEERS_HTTP_PEER_H
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httppeer
+{
+
+struct Request
+{
+    std::string method;
+    std::string target;
+    // Header names in lower case.
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+class HttpPeer
+{
+public:
+    // Listens on 127.0.0.1 at `port` (0: a free port). With `tls` every connection speaks TLS with
+    // a self-signed certificate made at start, which no client trusts.
+    explicit HttpPeer(int port = 0, bool tls = false);
+    ~HttpPeer();
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port><path>" ("https" for a TLS peer).
+    std::string url(const std::string& path) const;
+
+    // Serves `body` at /file/<name>.
+    void addFile(const std::string& name, std::string body);
+    void addFile(const std::string& name, std::shared_ptr<const std::string> body);
+
+    // Lets every stalled and held request go on (a stalled one then closes its connection).
+    void release();
+    // How long a stalled or held request waits for release() at most.
+    void setHoldLimit(double seconds) { m_holdLimit = seconds; }
+
+    // Every request read so far, in arrival order.
+    std::vector<Request> requests() const;
+    int requestCount(const std::string& target) const;
+    // Requests being answered right now, and the most there ever were at once.
+    int inFlight() const { return m_inFlight.load(); }
+    int maxInFlight() const { return m_maxInFlight.load(); }
+    // Connections accepted so far.
+    int connections() const { return m_connections.load(); }
+
+private:
+    struct Connection;
+
+    void acceptLoop();
+    void serve(std::shared_ptr<Connection> connection);
+    // Answers one request; false when the connection is to be closed.
+    bool answer(Connection& connection, const Request& request);
+    bool waitForRelease();
+
+    int m_port = 0;
+    int m_listenFd = -1;
+    bool m_tls = false;
+    void* m_sslContext = nullptr;
+    double m_holdLimit = 10.0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    unsigned m_releaseCount = 0;
+    std::map<std::string, std::shared_ptr<const std::string>> m_files;
+    std::vector<Request> m_requests;
+    std::set<std::shared_ptr<Connection>> m_open;
+    std::vector<std::thread> m_threads;
+
+    std::atomic<int> m_inFlight{0};
+    std::atomic<int> m_maxInFlight{0};
+    std::atomic<int> m_connections{0};
+};
+
+} // namespace httppeer
+
+#endif
