@@ -301,8 +301,9 @@ bool CCTexturePVR::fillMipmaps(unsigned char* data, unsigned long long available
     for (unsigned int i = 0; i < levels; i++)
     {
         unsigned long long size = width * height * bpp / 8;
-        unsigned long long stored = size * levelFactor;
-        if (size == 0 || stored > available - offset)
+        // Compared by division: surfaces times faces from a header can overflow a product.
+        unsigned long long left = available - offset;
+        if (size == 0 || size > left || levelFactor > left / size)
         {
             CCLOG("cocos2d: WARNING: PVR data of mipmap level %u is truncated", i);
             m_uNumberOfMipmaps = 0;
@@ -310,7 +311,7 @@ bool CCTexturePVR::fillMipmaps(unsigned char* data, unsigned long long available
         }
         m_asMipmaps[i].address = data + offset;
         m_asMipmaps[i].len = (unsigned int)size;
-        offset += stored;
+        offset += size * levelFactor;
         width = std::max(width >> 1, 1ULL);
         height = std::max(height >> 1, 1ULL);
     }

@@ -84,8 +84,9 @@ class FontLibrary
 public:
     static FontLibrary& instance()
     {
-        static FontLibrary library;
-        return library;
+        // Never destroyed: faces stay valid until the process ends, whatever exits when.
+        static FontLibrary* library = new FontLibrary();
+        return *library;
     }
 
     std::mutex& mutex() { return m_mutex; }

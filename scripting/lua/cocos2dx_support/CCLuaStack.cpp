@@ -5,6 +5,7 @@
 #include "CCLuaObjcBridge.h"
 #include "Cocos2dxLuaLoader.h"
 #include "LuaBindings.h"
+#include "LuaModules.h"
 #include "tolua++.h"
 #include "tolua_fix.h"
 
@@ -278,22 +279,22 @@ bool CCLuaStack::init(void)
     registerCompileLua(m_state);
     toluafix_open(m_state);
     luaopen_socket_preload(m_state);
-    // "xml" (luaopen_LuaXML_lib) opens here: added with the XML module.
-    // "NetStream" (luaopen_NetStream) opens here: added with the typed-stream module.
+    lua_pop(m_state, luaopen_LuaXML_lib(m_state));
+    lua_pop(m_state, luaopen_NetStream(m_state));
     // "NetClient" (luaopen_NetClient) opens here: added with the game-server client.
-    // "expat" (luaopen_expat) opens here: added with the text modules.
-    // "utf8" (luaopen_utf8) opens here: added with the text modules.
+    lua_pop(m_state, luaopen_expat(m_state));
+    lua_pop(m_state, luaopen_utf8(m_state));
     openModule(m_state, "md5", luaopen_md5_core);
     openModule(m_state, "lfs", luaopen_lfs);
     // "FilePackage" (luaopen_FilePackage) opens here: added with the package file system's module.
     // "LocationManager" (luaopen_LocationManager) opens here: added with location.
-    // The globals bsdiff and bspatch (luaopen_bsdiff) open here: added with the patch module.
+    lua_pop(m_state, luaopen_bsdiff(m_state));
 
     luaL_openlib(m_state, "_G", s_globalFunctions, 0);
     lua_pop(m_state, 1);
 
     CCLuaObjcBridge::luaopen_luaoc(m_state);
-    // luaopen_bsdiff runs a second time here (no other effect): added with the patch module.
+    lua_pop(m_state, luaopen_bsdiff(m_state));
 
     addLuaLoader(loadScriptModule);
     return true;

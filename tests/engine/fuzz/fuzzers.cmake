@@ -1,7 +1,8 @@
-# libFuzzer driver for the front of the image decoders (signatures, sizes, headers):
+# libFuzzer drivers for the front of the image decoders (signatures, sizes, headers), one
+# executable per target:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTREL_FUZZ=ON -DKESTREL_SANITIZE=ON
 #   ninja -C build-fuzz fuzz_image && build-fuzz/cocos2dx/fuzz_image tests/engine/corpus/image
-# The engine's unit tests replay the same corpus in every build, so CI needs no clang for that.
+# The engine's unit tests replay the same corpora in every build, so CI needs no clang for that.
 option(KESTREL_FUZZ "Build the libFuzzer drivers (needs clang)" OFF)
 if(KESTREL_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -9,10 +10,13 @@ if(KESTREL_FUZZ)
     endif()
     set(_kestrel_engine_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
     target_compile_options(cocos2dx PRIVATE -fsanitize=fuzzer-no-link)
-    add_executable(fuzz_image ${_kestrel_engine_fuzz_dir}/fuzz_main.cc
-                              ${_kestrel_engine_fuzz_dir}/../image_fuzz_targets.cpp)
-    target_include_directories(fuzz_image PRIVATE ${_kestrel_engine_fuzz_dir}/..)
-    target_compile_options(fuzz_image PRIVATE -fsanitize=fuzzer)
-    target_link_options(fuzz_image PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(fuzz_image PRIVATE cocos2dx)
+    foreach(_name image pvr)
+        add_executable(fuzz_${_name} ${_kestrel_engine_fuzz_dir}/fuzz_main.cc
+                                     ${_kestrel_engine_fuzz_dir}/../image_fuzz_targets.cpp)
+        target_include_directories(fuzz_${_name} PRIVATE ${_kestrel_engine_fuzz_dir}/..)
+        target_compile_definitions(fuzz_${_name} PRIVATE FUZZ_TARGET_NAME="${_name}")
+        target_compile_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
+        target_link_libraries(fuzz_${_name} PRIVATE cocos2dx)
+    endforeach()
 endif()
