@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "CCFileUtilsPackage.h"
 #include "cocos2d.h"
 
 USING_NS_CC;
@@ -32,7 +33,14 @@ CCScene* createBuiltInScene()
 }
 } // namespace
 
-AppDelegate::AppDelegate() {}
+AppDelegate::AppDelegate()
+{
+    // From here on every resource read goes through the game's manifest; it lives for the process.
+    if (!CCFileUtilsPackage::getSingletonPtr())
+    {
+        new CCFileUtilsPackage();
+    }
+}
 
 AppDelegate::~AppDelegate() {}
 
