@@ -36,6 +36,7 @@ public:
         lua_pop(L, luaopen_NetStream(L));
         lua_pop(L, luaopen_expat(L));
         lua_pop(L, luaopen_utf8(L));
+        lua_pop(L, luaopen_FilePackage(L));
         lua_pop(L, luaopen_bsdiff(L));
     }
 

@@ -286,7 +286,7 @@ bool CCLuaStack::init(void)
     lua_pop(m_state, luaopen_utf8(m_state));
     openModule(m_state, "md5", luaopen_md5_core);
     openModule(m_state, "lfs", luaopen_lfs);
-    // "FilePackage" (luaopen_FilePackage) opens here: added with the package file system's module.
+    lua_pop(m_state, luaopen_FilePackage(m_state));
     // "LocationManager" (luaopen_LocationManager) opens here: added with location.
     lua_pop(m_state, luaopen_bsdiff(m_state));
 
