@@ -70,14 +70,31 @@ std::string binaryContent()
     return data;
 }
 
-// The bytes of a packed file are pinned: the content "abc" is stored under its md5, XORed with
-// entry 3 of the default scrambling table (0x14). A change here orphans every packed game.
+// The bytes of a packed file are pinned: the content is stored under its md5, every byte XORed with
+// the entry of the default scrambling table chosen by the length modulo 1024 (table[0] = 0x92,
+// table[1] = 0x18, table[3] = 0x14). A change here orphans every packed game.
 TEST_F(PackToolTest, KnownAnswerOfTheDefaultSeed)
 {
     writeFile(m_root / "src" / "abc.txt", "abc");
+    struct Case
+    {
+        size_t length;
+        unsigned char key;
+    } cases[] = {{1, 0x18}, {1024, 0x92}, {1025, 0x18}, {2048, 0x92}};
+    for (const Case& c : cases)
+    {
+        writeFile(m_root / "src" / ("a" + std::to_string(c.length)), std::string(c.length, 'A'));
+    }
     RunResult r = pack(path("src") + " " + path("out"));
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ("uvw", readFile(m_root / "out" / "assets" / "900150983cd24fb0d6963f7d28e17f72"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        std::string packed =
+            readFile(m_root / "out" / "assets" / packagetest::md5Hex(std::string(c.length, 'A')));
+        EXPECT_EQ(std::string(c.length, static_cast<char>('A' ^ c.key)), packed);
+    }
 
     std::string manifest = packagetest::scrambled(readFile(m_root / "out" / "assets" / "preload.xml"));
     EXPECT_NE(
