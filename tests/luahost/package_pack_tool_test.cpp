@@ -206,6 +206,20 @@ TEST_F(PackToolTest, UsageAndFailures)
     EXPECT_EQ(1, inside.status);
     EXPECT_NE(std::string::npos, inside.err.find("lies inside the game source")) << inside.err;
 
+    // A path the manifest cannot carry (not UTF-8, or a control character) is refused up front.
+    for (const char* bad : {"bad\xff.png", "tab\there.png"})
+    {
+        SCOPED_TRACE(bad);
+        std::filesystem::remove_all(m_root / "odd");
+        writeFile(m_root / "odd" / "fine-\xc3\xa9t\xc3\xa9.png", "ok");
+        writeFile(m_root / "odd" / bad, "x");
+        RunResult odd = pack(path("odd") + " " + path("odd-out"));
+        EXPECT_EQ(1, odd.status);
+        EXPECT_NE(std::string::npos, odd.err.find("must be UTF-8 without control characters")) << odd.err;
+        std::filesystem::remove(m_root / "odd" / bad);
+        EXPECT_EQ(0, pack(path("odd") + " " + path("odd-out")).status);
+    }
+
     setenv("KESTREL_SCRAMBLE_SEED", "1,2,3", 1);
     RunResult seed = pack(path("src") + " " + path("out"));
     unsetenv("KESTREL_SCRAMBLE_SEED");

@@ -176,6 +176,76 @@ fs::path scratchBeside(const fs::path& target, const char* tag)
     return parent / ("." + target.filename().string() + "." + tag + "-" + std::to_string(getpid()));
 }
 
+// Manifest text is UTF-8 XML: a path must be well-formed UTF-8 without control characters, or the
+// host's parse of the manifest would stop at its entry.
+bool isXmlSafePath(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch < 0x20 || ch == 0x7F)
+        {
+            return false;
+        }
+        if (ch < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        if (ch >= 0xC2 && ch <= 0xDF)
+        {
+            extra = 1;
+        }
+        else if (ch >= 0xE0 && ch <= 0xEF)
+        {
+            extra = 2;
+        }
+        else if (ch >= 0xF0 && ch <= 0xF4)
+        {
+            extra = 3;
+        }
+        else
+        {
+            return false;
+        }
+        if (i + extra >= text.size())
+        {
+            return false;
+        }
+        unsigned long code = ch & (0x3F >> extra);
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+            {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates, and the two non-characters XML refuses.
+        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+        {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Counts the "file" elements of a manifest text.
+class EntryCounter : public cocos2d::XMLHandler
+{
+public:
+    void elementStart(const std::string& element, const cocos2d::XMLAttributes&) override
+    {
+        count += element == "file";
+    }
+    size_t count = 0;
+};
+
 // Writes the content files of `files` (one per md5, skipping those in `skip`) and the manifest.
 bool writeSet(const fs::path& dir, const std::vector<SourceFile>& files, const std::set<std::string>& skip,
               const Options& options, size_t& written, std::string& error)
@@ -209,7 +279,17 @@ bool writeSet(const fs::path& dir, const std::vector<SourceFile>& files, const s
         ++written;
         progress.step(index);
     }
-    return writeFile(dir / kManifestName, scrambled(manifestText(files)), error);
+    // The host must be able to read every entry back.
+    std::string manifest = manifestText(files);
+    EntryCounter counter;
+    ExpatParser parser;
+    if (!parser.parseXMLData(counter, manifest.data(), static_cast<int>(manifest.size())) ||
+        counter.count != files.size())
+    {
+        error = "the manifest written would not read back whole";
+        return false;
+    }
+    return writeFile(dir / kManifestName, scrambled(manifest), error);
 }
 
 // Reads a manifest (scrambled, as the host finds it) into entries.
@@ -308,6 +388,11 @@ bool scanSource(const std::string& sourceDir, std::vector<SourceFile>& files, co
     for (const auto& entry : found)
     {
         std::string name = fs::path(entry.first).filename().string();
+        if (!isXmlSafePath(entry.first))
+        {
+            error = "'" + entry.first + "': a path must be UTF-8 without control characters";
+            return false;
+        }
         if (name.find('\\') != std::string::npos)
         {
             error = "'" + entry.first + "': a file name with a backslash cannot be looked up by the host";
