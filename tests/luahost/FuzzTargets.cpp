@@ -255,5 +255,8 @@ const FuzzTarget kFuzzTargets[] = {
     {"bspatch", fuzzBspatch}, {"blob", fuzzBlob}, {"netstream", fuzzNetStream},
     {"xml", fuzzXml},         {"text", fuzzText},
     {"manifest", fuzzManifest},
+    {"lua_xmlbin", fuzzLuaXMLBin},
+    {"lua_blob", fuzzLuaBlob},
+    {"lua_netstream", fuzzLuaNetStream},
 };
 const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);

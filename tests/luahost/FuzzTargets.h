@@ -19,6 +19,10 @@ int fuzzNetStream(const uint8_t* data, size_t size);
 int fuzzXml(const uint8_t* data, size_t size);
 int fuzzText(const uint8_t* data, size_t size);
 int fuzzManifest(const uint8_t* data, size_t size);
+// The Lua modules' readers (FuzzTargetsLua.cpp).
+int fuzzLuaXMLBin(const uint8_t* data, size_t size);
+int fuzzLuaBlob(const uint8_t* data, size_t size);
+int fuzzLuaNetStream(const uint8_t* data, size_t size);
 
 extern const FuzzTarget kFuzzTargets[];
 extern const size_t kFuzzTargetCount;

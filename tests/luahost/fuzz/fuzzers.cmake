@@ -10,9 +10,10 @@ if(KESTREL_FUZZ)
     set(_kestrel_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
     target_compile_options(luahost PRIVATE -fsanitize=fuzzer-no-link)
     target_compile_options(lzmasdk PRIVATE -fsanitize=fuzzer-no-link)
-    foreach(_name bspatch blob netstream xml text manifest)
+    foreach(_name bspatch blob netstream xml text manifest lua_xmlbin lua_blob lua_netstream)
         add_executable(fuzz_${_name} ${_kestrel_fuzz_dir}/fuzz_main.cc ${_kestrel_fuzz_dir}/../FuzzTargets.cpp
-                                     ${_kestrel_fuzz_dir}/../package_fuzz_target.cpp)
+                                     ${_kestrel_fuzz_dir}/../package_fuzz_target.cpp
+                                     ${_kestrel_fuzz_dir}/../FuzzTargetsLua.cpp)
         target_include_directories(fuzz_${_name} PRIVATE ${_kestrel_fuzz_dir}/..)
         target_compile_definitions(fuzz_${_name} PRIVATE FUZZ_TARGET_NAME="${_name}")
         target_compile_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
