@@ -2,6 +2,8 @@
 #ifndef __LUA_BINDING_SUPPORT_H__
 #define __LUA_BINDING_SUPPORT_H__
 
+#include "CCLuaCompiler.h"
+#include "cocos2d.h"
 #include "tolua++.h"
 #include "tolua_fix.h"
 

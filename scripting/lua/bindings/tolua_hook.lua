@@ -9,7 +9,10 @@
 --   toluafix_pushusertype_ccobject, which tracks the object's one userdata;
 -- - check a LUA_FUNCTION argument with toluafix_isfunction and store it as a handler id
 --   (toluafix_ref_function);
--- - not register LUA_FUNCTION as a type of its own.
+-- - not register LUA_FUNCTION as a type of its own;
+-- - read and write a "tolua_property__cc" property through the class's get<Name> and set<Name>;
+-- - with -E registration=<function>, register the type names through that function (the binding's
+--   fixed list) instead of the generator's own tolua_reg_types.
 
 _push_functions = _push_functions or {}
 _is_functions = _is_functions or {}
@@ -20,6 +23,15 @@ _to_functions["LUA_FUNCTION"] = "toluafix_ref_function"
 -- A string-to-string map is read from a Lua table.
 _is_functions["StringMap"] = "toluafix_is_string_map"
 _to_functions["StringMap"] = "toluafix_to_string_map"
+
+local registration = _extra_parameters and _extra_parameters["registration"]
+
+-- "tolua_property__cc float Speed;" is a property read with getSpeed and written with setSpeed.
+function get_property_methods_hook(ptype, name)
+    if ptype == "cc" then
+        return "get" .. name, "set" .. name
+    end
+end
 
 local function read_file(name)
     local f = io.open(name, "r")
@@ -85,6 +97,12 @@ local function fix_output(code)
     code = string.gsub(code, "%*%(%(LUA_FUNCTION%*%)%s*toluafix_ref_function%(", "((LUA_FUNCTION)  toluafix_ref_function(")
     code = string.gsub(code, "\n%s*tolua_usertype%(tolua_S,\"LUA_FUNCTION\"%);", "")
     code = string.gsub(code, "\n%s*tolua_usertype%(tolua_S,\"const LUA_FUNCTION\"%);", "")
+    if registration then
+        code = string.gsub(code, "\n(%s*)tolua_reg_types%(tolua_S%);",
+                           "\n%1" .. registration .. "(tolua_S);", 1)
+        code = string.gsub(code, "\n/%* Exported function %*/\n",
+                           "\n/* Exported function */\nvoid " .. registration .. "(lua_State* tolua_S);\n", 1)
+    end
     -- The generation date would make every build a new file.
     code = string.gsub(code, "\n%*%* Generated automatically by ([^\n]-) on [^\n]*\n", "\n** Generated automatically by %1.\n")
     return code
