@@ -33,6 +33,7 @@
 #include "actions/CCActionEase.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
+#include "actions/CCAnimate.h"
 #include "actions/CCActionManager.h"
 
 // nodes
@@ -42,6 +43,11 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "misc_nodes/CCCamera.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 
 // GL and textures
@@ -50,6 +56,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccShaders.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"

@@ -3,13 +3,28 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCPointExtension.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
+#if CC_NODE_RENDER_SUBPIXEL
+#define RENDER_IN_SUBPIXEL
+#else
+#define RENDER_IN_SUBPIXEL(__ARGS__) (ceil(__ARGS__))
+#endif
+
 NS_CC_BEGIN
+
+// -- Creation --------------------------------------------------------------------------------
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture)
 {
@@ -57,6 +72,33 @@ CCSprite* CCSprite::create(const char* pszFileName, const CCRect& rect)
     }
     CC_SAFE_DELETE(pobSprite);
     return NULL;
+}
+
+CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
+{
+    CCSprite* pobSprite = new CCSprite();
+    if (pSpriteFrame && pobSprite && pobSprite->initWithSpriteFrame(pSpriteFrame))
+    {
+        pobSprite->autorelease();
+        return pobSprite;
+    }
+    CC_SAFE_DELETE(pobSprite);
+    return NULL;
+}
+
+CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
+{
+    CCSpriteFrame* pFrame =
+        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
+    if (!pFrame)
+    {
+        char msg[256];
+        snprintf(msg, sizeof(msg), "Invalid spriteFrameName: %s",
+                 pszSpriteFrameName ? pszSpriteFrameName : "");
+        CCAssert(pFrame != NULL, msg);
+        return NULL;
+    }
+    return createWithSpriteFrame(pFrame);
 }
 
 CCSprite* CCSprite::create()
@@ -134,6 +176,9 @@ bool CCSprite::initWithTexture(CCTexture2D* pTexture, const CCRect& rect, bool r
     setTexture(pTexture);
     setTextureRect(rect, rotated, rect.size);
 
+    // Draws itself until a batch node takes it.
+    setBatchNode(NULL);
+
     return true;
 }
 
@@ -192,6 +237,29 @@ bool CCSprite::initWithFile(const char* pszFilename, const CCRect& rect)
     return false;
 }
 
+bool CCSprite::initWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
+{
+    CCAssert(pSpriteFrame != NULL, "");
+    if (!pSpriteFrame)
+    {
+        return false;
+    }
+
+    bool bRet = initWithTexture(pSpriteFrame->getTexture(), pSpriteFrame->getRect());
+    setDisplayFrame(pSpriteFrame);
+    return bRet;
+}
+
+bool CCSprite::initWithSpriteFrameName(const char* pszSpriteFrameName)
+{
+    CCAssert(pszSpriteFrameName != NULL, "");
+    CCSpriteFrame* pFrame =
+        CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(pszSpriteFrameName);
+    return initWithSpriteFrame(pFrame);
+}
+
+// -- Texture rectangle -----------------------------------------------------------------------
+
 void CCSprite::setTextureRect(const CCRect& rect)
 {
     setTextureRect(rect, false, rect.size);
@@ -222,21 +290,26 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
 
     if (m_pobBatchNode)
     {
-        // A batch node moves the quad into the atlas itself.
+        // The quad goes to the atlas on the batch node's next draw (children are not affected).
         setDirty(true);
     }
     else
     {
-        float x1 = 0 + m_obOffsetPosition.x;
-        float y1 = 0 + m_obOffsetPosition.y;
-        float x2 = x1 + m_obRect.size.width;
-        float y2 = y1 + m_obRect.size.height;
-
-        m_sQuad.bl.vertices = vertex3(x1, y1, 0);
-        m_sQuad.br.vertices = vertex3(x2, y1, 0);
-        m_sQuad.tl.vertices = vertex3(x1, y2, 0);
-        m_sQuad.tr.vertices = vertex3(x2, y2, 0);
+        setVertexCoordsFromRect();
     }
+}
+
+void CCSprite::setVertexCoordsFromRect(void)
+{
+    float x1 = 0 + m_obOffsetPosition.x;
+    float y1 = 0 + m_obOffsetPosition.y;
+    float x2 = x1 + m_obRect.size.width;
+    float y2 = y1 + m_obRect.size.height;
+
+    m_sQuad.bl.vertices = vertex3(x1, y1, 0);
+    m_sQuad.br.vertices = vertex3(x2, y1, 0);
+    m_sQuad.tl.vertices = vertex3(x1, y2, 0);
+    m_sQuad.tr.vertices = vertex3(x2, y2, 0);
 }
 
 void CCSprite::setVertexRect(const CCRect& rect)
@@ -248,7 +321,7 @@ void CCSprite::setTextureCoords(CCRect rect)
 {
     rect = CC_RECT_POINTS_TO_PIXELS(rect);
 
-    CCTexture2D* tex = m_pobTexture;
+    CCTexture2D* tex = m_pobBatchNode ? m_pobTextureAtlas->getTexture() : m_pobTexture;
     if (!tex)
     {
         return;
@@ -266,6 +339,7 @@ void CCSprite::setTextureCoords(CCRect rect)
     // Texture rows run from the top of the image: v grows downwards.
     if (m_bRectRotated)
     {
+        // Stored turned a quarter clockwise: the rectangle's width runs down the texture.
         left = rect.origin.x / atlasWidth;
         right = (rect.origin.x + rect.size.height) / atlasWidth;
         top = rect.origin.y / atlasHeight;
@@ -316,6 +390,385 @@ void CCSprite::setTextureCoords(CCRect rect)
     }
 }
 
+// -- Batch node ------------------------------------------------------------------------------
+
+void CCSprite::updateTransform(void)
+{
+    CCAssert(m_pobBatchNode,
+             "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
+    if (!m_pobBatchNode)
+    {
+        return;
+    }
+
+    if (isDirty())
+    {
+        // Below the batch node every ancestor is a sprite (addChild refuses anything else).
+        CCSprite* pParentSprite =
+            (m_pParent && m_pParent != (CCNode*)m_pobBatchNode) ? dynamic_cast<CCSprite*>(m_pParent) : NULL;
+
+        // An invisible sprite, or one below a hidden sprite, collapses its quad to nothing.
+        if (!m_bVisible || (pParentSprite && pParentSprite->m_bShouldBeHidden))
+        {
+            m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices =
+                vertex3(0, 0, 0);
+            m_bShouldBeHidden = true;
+        }
+        else
+        {
+            m_bShouldBeHidden = false;
+
+            if (!pParentSprite)
+            {
+                m_transformToBatch = nodeToParentTransform();
+            }
+            else
+            {
+                m_transformToBatch =
+                    CCAffineTransformConcat(nodeToParentTransform(), pParentSprite->m_transformToBatch);
+            }
+
+            // The quad's corners carried through the transform to the batch node.
+            CCSize size = m_obRect.size;
+            float x1 = m_obOffsetPosition.x;
+            float y1 = m_obOffsetPosition.y;
+            float x2 = x1 + size.width;
+            float y2 = y1 + size.height;
+            float x = m_transformToBatch.tx;
+            float y = m_transformToBatch.ty;
+
+            float cr = m_transformToBatch.a;
+            float sr = m_transformToBatch.b;
+            float cr2 = m_transformToBatch.d;
+            float sr2 = -m_transformToBatch.c;
+            float ax = x1 * cr - y1 * sr2 + x;
+            float ay = x1 * sr + y1 * cr2 + y;
+
+            float bx = x2 * cr - y1 * sr2 + x;
+            float by = x2 * sr + y1 * cr2 + y;
+
+            float cx = x2 * cr - y2 * sr2 + x;
+            float cy = x2 * sr + y2 * cr2 + y;
+
+            float dx = x1 * cr - y2 * sr2 + x;
+            float dy = x1 * sr + y2 * cr2 + y;
+
+            m_sQuad.bl.vertices = vertex3(RENDER_IN_SUBPIXEL(ax), RENDER_IN_SUBPIXEL(ay), m_fVertexZ);
+            m_sQuad.br.vertices = vertex3(RENDER_IN_SUBPIXEL(bx), RENDER_IN_SUBPIXEL(by), m_fVertexZ);
+            m_sQuad.tl.vertices = vertex3(RENDER_IN_SUBPIXEL(dx), RENDER_IN_SUBPIXEL(dy), m_fVertexZ);
+            m_sQuad.tr.vertices = vertex3(RENDER_IN_SUBPIXEL(cx), RENDER_IN_SUBPIXEL(cy), m_fVertexZ);
+        }
+
+        if (m_pobTextureAtlas && m_uAtlasIndex != CCSpriteIndexNotInitialized)
+        {
+            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        }
+
+        m_bRecursiveDirty = false;
+        setDirty(false);
+    }
+
+    // Children follow even when this sprite did not change: one of them may have.
+    if (m_bHasChildren)
+    {
+        arrayMakeObjectsPerformSelector(m_pChildren, updateTransform, CCSprite*);
+    }
+}
+
+void CCSprite::setBatchNode(CCSpriteBatchNode* pobSpriteBatchNode)
+{
+    // Not retained: the batch node holds the sprite.
+    m_pobBatchNode = pobSpriteBatchNode;
+
+    if (!m_pobBatchNode)
+    {
+        m_uAtlasIndex = CCSpriteIndexNotInitialized;
+        setTextureAtlas(NULL);
+        m_bRecursiveDirty = false;
+        setDirty(false);
+
+        // Drawing itself again: the quad goes back to the sprite's own coordinates.
+        setVertexCoordsFromRect();
+    }
+    else
+    {
+        m_transformToBatch = CCAffineTransformMakeIdentity();
+        setTextureAtlas(m_pobBatchNode->getTextureAtlas());
+    }
+}
+
+void CCSprite::setDirtyRecursively(bool bValue)
+{
+    m_bRecursiveDirty = bValue;
+    setDirty(bValue);
+    if (m_bHasChildren)
+    {
+        CCObject* pObject = NULL;
+        CCARRAY_FOREACH(m_pChildren, pObject)
+        {
+            CCSprite* pChild = dynamic_cast<CCSprite*>(pObject);
+            if (pChild)
+            {
+                pChild->setDirtyRecursively(true);
+            }
+        }
+    }
+}
+
+void CCSprite::setDirtyRecursivelyIfBatched(void)
+{
+    if (m_pobBatchNode && !m_bRecursiveDirty)
+    {
+        m_bRecursiveDirty = true;
+        setDirty(true);
+        if (m_bHasChildren)
+        {
+            setDirtyRecursively(true);
+        }
+    }
+}
+
+void CCSprite::setReorderChildDirtyRecursively(void)
+{
+    // Only the first time: the ancestors were marked with it.
+    if (!m_bReorderChildDirty)
+    {
+        m_bReorderChildDirty = true;
+        CCNode* pNode = m_pParent;
+        while (pNode && pNode != (CCNode*)m_pobBatchNode)
+        {
+            CCSprite* pSprite = dynamic_cast<CCSprite*>(pNode);
+            if (!pSprite)
+            {
+                break;
+            }
+            pSprite->setReorderChildDirtyRecursively();
+            pNode = pNode->getParent();
+        }
+    }
+}
+
+// -- Children --------------------------------------------------------------------------------
+
+void CCSprite::addChild(CCNode* pChild)
+{
+    CCAssert(pChild != NULL, "Argument must be non-NULL");
+    if (pChild)
+    {
+        addChild(pChild, pChild->getZOrder(), pChild->getTag());
+    }
+}
+
+void CCSprite::addChild(CCNode* pChild, int zOrder)
+{
+    CCAssert(pChild != NULL, "Argument must be non-NULL");
+    if (pChild)
+    {
+        addChild(pChild, zOrder, pChild->getTag());
+    }
+}
+
+void CCSprite::addChild(CCNode* pChild, int zOrder, int tag)
+{
+    CCAssert(pChild != NULL, "Argument must be non-NULL");
+    if (!pChild || pChild->getParent() != NULL || pChild == this)
+    {
+        // The base refuses it (and says why).
+        CCNode::addChild(pChild, zOrder, tag);
+        return;
+    }
+
+    if (m_pobBatchNode)
+    {
+        CCSprite* pChildSprite = dynamic_cast<CCSprite*>(pChild);
+        CCAssert(pChildSprite, "CCSprite only supports CCSprites as children when using CCSpriteBatchNode");
+        CCTexture2D* atlasTexture = m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : NULL;
+        CCTexture2D* childTexture = pChildSprite ? pChildSprite->getTexture() : NULL;
+        bool sameTexture = childTexture && atlasTexture && childTexture->getName() == atlasTexture->getName();
+        CCAssert(sameTexture, "CCSprite is not using the same texture id");
+        // The batch node could not draw it: refused.
+        if (!pChildSprite || !sameTexture)
+        {
+            return;
+        }
+
+        // Its quad goes into the batch node's atlas (with those of its own children).
+        m_pobBatchNode->appendChild(pChildSprite);
+
+        if (!m_bReorderChildDirty)
+        {
+            setReorderChildDirtyRecursively();
+        }
+    }
+
+    // After the batch node's bookkeeping: the base marks the children for sorting too.
+    CCNode::addChild(pChild, zOrder, tag);
+    m_bHasChildren = true;
+}
+
+void CCSprite::reorderChild(CCNode* pChild, int zOrder)
+{
+    CCAssert(pChild != NULL, "");
+    CCAssert(m_pChildren && m_pChildren->containsObject(pChild), "");
+    if (!pChild || !m_pChildren || pChild->getParent() != this)
+    {
+        return;
+    }
+    if (zOrder == pChild->getZOrder())
+    {
+        return;
+    }
+
+    if (m_pobBatchNode && !m_bReorderChildDirty)
+    {
+        setReorderChildDirtyRecursively();
+        m_pobBatchNode->reorderBatch(true);
+    }
+
+    CCNode::reorderChild(pChild, zOrder);
+}
+
+void CCSprite::removeChild(CCNode* pChild, bool bCleanup)
+{
+    if (!pChild || pChild->getParent() != this)
+    {
+        return;
+    }
+    if (m_pobBatchNode)
+    {
+        CCSprite* pChildSprite = dynamic_cast<CCSprite*>(pChild);
+        if (pChildSprite)
+        {
+            m_pobBatchNode->removeSpriteFromAtlas(pChildSprite);
+        }
+    }
+
+    CCNode::removeChild(pChild, bCleanup);
+}
+
+void CCSprite::removeAllChildrenWithCleanup(bool bCleanup)
+{
+    if (m_pobBatchNode)
+    {
+        CCObject* pObject = NULL;
+        CCARRAY_FOREACH(m_pChildren, pObject)
+        {
+            CCSprite* pChild = dynamic_cast<CCSprite*>(pObject);
+            if (pChild)
+            {
+                m_pobBatchNode->removeSpriteFromAtlas(pChild);
+            }
+        }
+    }
+
+    CCNode::removeAllChildrenWithCleanup(bCleanup);
+
+    m_bHasChildren = false;
+}
+
+void CCSprite::sortAllChildren()
+{
+    if (!m_bReorderChildDirty)
+    {
+        return;
+    }
+    if (!m_pChildren)
+    {
+        m_bReorderChildDirty = false;
+        return;
+    }
+
+    CCNode::sortAllChildren();
+
+    // A batch node never visits its sprites: the order of their quads follows from this sort.
+    if (m_pobBatchNode)
+    {
+        arrayMakeObjectsPerformSelector(m_pChildren, sortAllChildren, CCSprite*);
+    }
+}
+
+// -- Transform properties --------------------------------------------------------------------
+
+void CCSprite::setPosition(const CCPoint& pos)
+{
+    CCNodeRGBA::setPosition(pos);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setRotation(float fRotation)
+{
+    CCNodeRGBA::setRotation(fRotation);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setRotationX(float fRotationX)
+{
+    CCNodeRGBA::setRotationX(fRotationX);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setRotationY(float fRotationY)
+{
+    CCNodeRGBA::setRotationY(fRotationY);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setSkewX(float sx)
+{
+    CCNodeRGBA::setSkewX(sx);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setSkewY(float sy)
+{
+    CCNodeRGBA::setSkewY(sy);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setScaleX(float fScaleX)
+{
+    CCNodeRGBA::setScaleX(fScaleX);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setScaleY(float fScaleY)
+{
+    CCNodeRGBA::setScaleY(fScaleY);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setScale(float fScale)
+{
+    CCNodeRGBA::setScale(fScale);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setVertexZ(float fVertexZ)
+{
+    CCNodeRGBA::setVertexZ(fVertexZ);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::setAnchorPoint(const CCPoint& anchor)
+{
+    CCNodeRGBA::setAnchorPoint(anchor);
+    setDirtyRecursivelyIfBatched();
+}
+
+void CCSprite::ignoreAnchorPointForPosition(bool value)
+{
+    CCAssert(!m_pobBatchNode, "ignoreAnchorPointForPosition is invalid in CCSprite");
+    CCNodeRGBA::ignoreAnchorPointForPosition(value);
+}
+
+void CCSprite::setVisible(bool bVisible)
+{
+    CCNodeRGBA::setVisible(bVisible);
+    setDirtyRecursivelyIfBatched();
+}
+
+// -- Drawing ---------------------------------------------------------------------------------
+
 void CCSprite::draw(NodeVisitor* visitor)
 {
     CC_UNUSED_PARAM(visitor);
@@ -351,6 +804,78 @@ void CCSprite::draw(NodeVisitor* visitor)
     CC_INCREMENT_GL_DRAWS(1);
 }
 
+// -- Frames ----------------------------------------------------------------------------------
+
+void CCSprite::setDisplayFrame(CCSpriteFrame* pNewFrame)
+{
+    CCAssert(pNewFrame != NULL, "CCSprite#setDisplayFrame. Invalid frame");
+    if (!pNewFrame)
+    {
+        return;
+    }
+
+    m_obUnflippedOffsetPositionFromCenter = pNewFrame->getOffset();
+
+    // The texture first: the rectangle's texture coordinates depend on it.
+    CCTexture2D* pNewTexture = pNewFrame->getTexture();
+    if (pNewTexture != m_pobTexture)
+    {
+        setTexture(pNewTexture);
+    }
+
+    m_bRectRotated = pNewFrame->isRotated();
+    setTextureRect(pNewFrame->getRect(), m_bRectRotated, pNewFrame->getOriginalSize());
+}
+
+void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int frameIndex)
+{
+    CCAssert(animationName, "CCSprite#setDisplayFrameWithAnimationName. animationName must not be NULL");
+    if (!animationName)
+    {
+        return;
+    }
+
+    CCAnimation* a = CCAnimationCache::sharedAnimationCache()->animationByName(animationName);
+    CCAssert(a, "CCSprite#setDisplayFrameWithAnimationName: Frame not found");
+    CCArray* frames = a ? a->getFrames() : NULL;
+    if (!frames || frameIndex < 0 || (unsigned int)frameIndex >= frames->count())
+    {
+        CCAssert(false, "CCSprite#setDisplayFrame. Invalid frame");
+        return;
+    }
+
+    CCAnimationFrame* frame = (CCAnimationFrame*)frames->objectAtIndex(frameIndex);
+    CCAssert(frame, "CCSprite#setDisplayFrame. Invalid frame");
+    if (frame)
+    {
+        setDisplayFrame(frame->getSpriteFrame());
+    }
+}
+
+bool CCSprite::isFrameDisplayed(CCSpriteFrame* pFrame)
+{
+    if (!pFrame)
+    {
+        return false;
+    }
+    CCRect r = pFrame->getRect();
+    CCTexture2D* frameTexture = pFrame->getTexture();
+    GLuint frameName = frameTexture ? frameTexture->getName() : 0;
+    GLuint ownName = m_pobTexture ? m_pobTexture->getName() : 0;
+
+    return r.equals(m_obRect) && frameName == ownName &&
+           pFrame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter);
+}
+
+CCSpriteFrame* CCSprite::displayFrame(void)
+{
+    return CCSpriteFrame::createWithTexture(m_pobTexture, CC_RECT_POINTS_TO_PIXELS(m_obRect), m_bRectRotated,
+                                            CC_POINT_POINTS_TO_PIXELS(m_obUnflippedOffsetPositionFromCenter),
+                                            CC_SIZE_POINTS_TO_PIXELS(m_obContentSize));
+}
+
+// -- Flipping --------------------------------------------------------------------------------
+
 void CCSprite::setFlipX(bool bFlipX)
 {
     if (m_bFlipX != bFlipX)
@@ -379,6 +904,8 @@ bool CCSprite::isFlipY(void)
     return m_bFlipY;
 }
 
+// -- Colour ----------------------------------------------------------------------------------
+
 void CCSprite::updateColor(void)
 {
     ccColor4B color4 = {_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity};
@@ -395,6 +922,19 @@ void CCSprite::updateColor(void)
     m_sQuad.br.colors = color4;
     m_sQuad.tl.colors = color4;
     m_sQuad.tr.colors = color4;
+
+    if (m_pobBatchNode)
+    {
+        if (m_uAtlasIndex != CCSpriteIndexNotInitialized)
+        {
+            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        }
+        else
+        {
+            // Not in the atlas yet: the quad goes there with the next update.
+            setDirty(true);
+        }
+    }
 }
 
 void CCSprite::setOpacity(GLubyte opacity)
@@ -435,8 +975,13 @@ void CCSprite::updateDisplayedOpacity(GLubyte opacity)
     updateColor();
 }
 
+// -- Texture ---------------------------------------------------------------------------------
+
 void CCSprite::updateBlendFunc(void)
 {
+    CCAssert(!m_pobBatchNode,
+             "CCSprite: updateBlendFunc doesn't work when the sprite is rendered using a CCSpriteBatchNode");
+
     // An untextured sprite, or a texture without premultiplied alpha, blends with plain alpha.
     if (!m_pobTexture || !m_pobTexture->hasPremultipliedAlpha())
     {
@@ -454,6 +999,11 @@ void CCSprite::updateBlendFunc(void)
 
 void CCSprite::setTexture(CCTexture2D* texture)
 {
+    // A batched sprite is drawn with the batch node's texture whatever it is given.
+    CCAssert(!m_pobBatchNode || (texture && m_pobBatchNode->getTexture() &&
+                                 texture->getName() == m_pobBatchNode->getTexture()->getName()),
+             "CCSprite: Batched sprites should use the same texture as the batchnode");
+
     if (!m_pobBatchNode && m_pobTexture != texture)
     {
         CC_SAFE_RETAIN(texture);
