@@ -1,5 +1,6 @@
 #include "CCDirector.h"
 #include "CCApplication.h"
+#include "CCAccelerometer.h"
 #include "CCClock.h"
 #include "CCConfiguration.h"
 #include "CCEGLView.h"
@@ -10,6 +11,7 @@
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "include/CCProtocols.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
@@ -23,6 +25,7 @@
 #include "support/CCPointExtension.h"
 #include "support/user_default/CCUserDefault.h"
 #include "textures/CCTextureCache.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 #include "ccConfig.h"
 #include <algorithm>
 #include <cmath>
@@ -96,6 +99,11 @@ bool CCDirector::init(void)
     m_pBackgroundSprite = NULL;
     m_pLocationManager = new CCLocationManager();
 
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+    m_pAccelerometer = new CCAccelerometer();
+
     // The pool drained once per frame.
     CCPoolManager::sharedPoolManager()->push();
 
@@ -113,6 +121,9 @@ CCDirector::~CCDirector(void)
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pBackgroundSprite);
     CC_SAFE_DELETE(m_pLocationManager);
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    CC_SAFE_DELETE(m_pAccelerometer);
 
     // Drains the frame pool, then the pool stack goes with the director.
     CCPoolManager::sharedPoolManager()->pop();
@@ -248,7 +259,47 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
         {
             setGLDefaultValues();
         }
-        // Touches reach the nodes once the touch dispatcher exists.
+        if (m_pTouchDispatcher)
+        {
+            m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+            m_pTouchDispatcher->setDispatchEvents(true);
+        }
+    }
+}
+
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher)
+{
+    if (m_pTouchDispatcher == pTouchDispatcher)
+    {
+        return;
+    }
+    CC_SAFE_RETAIN(pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    m_pTouchDispatcher = pTouchDispatcher;
+    // The view must not go on delivering to a dispatcher the director let go of.
+    if (m_pobOpenGLView)
+    {
+        m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+    }
+}
+
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher)
+{
+    if (m_pKeypadDispatcher == pKeypadDispatcher)
+    {
+        return;
+    }
+    CC_SAFE_RETAIN(pKeypadDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    m_pKeypadDispatcher = pKeypadDispatcher;
+}
+
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer)
+{
+    if (m_pAccelerometer != pAccelerometer)
+    {
+        CC_SAFE_DELETE(m_pAccelerometer);
+        m_pAccelerometer = pAccelerometer;
     }
 }
 
@@ -551,6 +602,12 @@ void CCDirector::purgeDirector()
 
     // cleanup scheduler
     getScheduler()->unscheduleAll();
+
+    // The dispatchers stay (the director may run again); their delegates go.
+    if (m_pTouchDispatcher)
+    {
+        m_pTouchDispatcher->removeAllDelegates();
+    }
 
     if (m_pRunningScene)
     {

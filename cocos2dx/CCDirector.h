@@ -152,11 +152,16 @@ public:
     virtual void setScheduler(CCScheduler* pScheduler);
     virtual CCActionManager* getActionManager();
     virtual void setActionManager(CCActionManager* pActionManager);
-    // Touch, keypad and accelerometer dispatchers arrive with touch handling; until then the
-    // director has none.
+    // The touch dispatcher (retained), made with the director; the view delivers touches to it.
     virtual CCTouchDispatcher* getTouchDispatcher() { return m_pTouchDispatcher; }
+    // Replaces the touch dispatcher; the view, when there is one, delivers to the new one.
+    virtual void setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher);
+    // The keypad dispatcher (retained), made with the director.
     virtual CCKeypadDispatcher* getKeypadDispatcher() { return m_pKeypadDispatcher; }
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher);
+    // The accelerometer, owned by the director: a new one replaces (and deletes) the old one.
     virtual CCAccelerometer* getAccelerometer() { return m_pAccelerometer; }
+    virtual void setAccelerometer(CCAccelerometer* pAccelerometer);
     // The location service object, owned by the director.
     virtual CCLocationManager* getLocationManager();
     // Takes ownership; the object held before is deleted (unless it is the same one).

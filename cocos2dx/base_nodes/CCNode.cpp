@@ -9,7 +9,11 @@
 #include "shaders/CCGLProgram.h"
 #include "support/CCPointExtension.h"
 #include "support/TransformUtils.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+#include "touch_dispatcher/CCTouchHandler.h"
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #if CC_NODE_RENDER_SUBPIXEL
@@ -68,7 +72,7 @@ CCNode::CCNode(void)
       m_pShaderProgram(NULL), m_eGLServerState(ccGLServerState(0)), m_uOrderOfArrival(0), m_bRunning(false),
       m_bTransformDirty(true), m_bInverseDirty(true), m_bAdditionalTransformDirty(false), m_bVisible(true),
       m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_nScriptHandler(0),
-      m_nUpdateScriptHandler(0)
+      m_nUpdateScriptHandler(0), m_pNodeTouchHandler(NULL)
 {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
@@ -100,6 +104,7 @@ CCNode::~CCNode(void)
     CC_SAFE_RELEASE(m_pCamera);
     CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
+    CC_SAFE_RELEASE(m_pNodeTouchHandler);
 
     if (m_pChildren)
     {
@@ -750,6 +755,201 @@ void CCNode::visit(NodeVisitor* visitor)
     m_uOrderOfArrival = 0;
 
     kmGLPopMatrix();
+}
+
+// -- Touches down the tree -------------------------------------------------------------------
+
+namespace
+{
+// Child lists copied for the walk, one buffer per depth of the walk, kept between touches: a touch
+// visits thousands of nodes and must not allocate at each of them. A deque, so that growing it for
+// a deeper walk leaves the buffers of the outer levels where they are. Main thread only.
+std::deque<std::vector<CCNode*>> s_touchChildBuffers;
+size_t s_touchChildDepth = 0;
+
+// Takes the next buffer for the length of one children walk.
+class TouchChildBuffer
+{
+public:
+    TouchChildBuffer()
+    {
+        if (s_touchChildDepth == s_touchChildBuffers.size())
+        {
+            s_touchChildBuffers.emplace_back();
+        }
+        m_pNodes = &s_touchChildBuffers[s_touchChildDepth++];
+    }
+    ~TouchChildBuffer()
+    {
+        for (CCNode* node : *m_pNodes)
+        {
+            node->release();
+        }
+        m_pNodes->clear();
+        --s_touchChildDepth;
+    }
+    std::vector<CCNode*>& nodes() { return *m_pNodes; }
+
+private:
+    std::vector<CCNode*>* m_pNodes;
+};
+} // namespace
+
+bool CCNode::dispatchTouch(NodeVisitor* visitor, CCTouch* pTouch, CCEvent* pEvent, int phase,
+                           CCTouchDelegate* pExcluded)
+{
+    if (!m_bVisible)
+    {
+        return false;
+    }
+    if (visitor && !visitor->visit(this))
+    {
+        return false;
+    }
+
+    // A leaf without a handler runs nothing that could free it: nothing to hold.
+    if (m_pNodeTouchHandler == NULL && (m_pChildren == NULL || m_pChildren->data->num == 0))
+    {
+        return false;
+    }
+
+    // A handler run below may remove this node from the tree and drop its last reference.
+    retain();
+
+    bool bChildrenFirst = true;
+    if (CCTargetedTouchHandler* pHandler = m_pNodeTouchHandler)
+    {
+        // Held across the call: the delegate may unregister the handler, which retains it.
+        pHandler->retain();
+        bChildrenFirst = pHandler->getDelegate()->ccTouchPreDispatch(pTouch, pEvent, phase);
+        pHandler->release();
+    }
+
+    bool bRet = false;
+    if (bChildrenFirst && dispatchTouchToChildren(visitor, pTouch, pEvent, phase, pExcluded))
+    {
+        bRet = true;
+    }
+    else if (CCTargetedTouchHandler* pHandler = m_pNodeTouchHandler)
+    {
+        // Read again: what ran above may have replaced or dropped the handler.
+        if (pHandler->getDelegate() != pExcluded)
+        {
+            pHandler->retain();
+            bRet =
+                handleTouchWithNodeHandler(pHandler, pTouch, pEvent, phase) && pHandler->isSwallowsTouches();
+            pHandler->release();
+        }
+    }
+
+    release();
+    return bRet;
+}
+
+bool CCNode::dispatchTouchToChildren(NodeVisitor* visitor, CCTouch* pTouch, CCEvent* pEvent, int phase,
+                                     CCTouchDelegate* pExcluded)
+{
+    if (m_pChildren == NULL || m_pChildren->data->num == 0)
+    {
+        return false;
+    }
+
+    sortAllChildren();
+
+    // Walk a copy: handlers may add or remove children (their own node among them) meanwhile.
+    TouchChildBuffer buffer;
+    std::vector<CCNode*>& children = buffer.nodes();
+    ccArray* arrayData = m_pChildren->data;
+    children.reserve(arrayData->num);
+    for (unsigned int i = 0; i < arrayData->num; i++)
+    {
+        CCNode* child = static_cast<CCNode*>(arrayData->arr[i]);
+        if (child)
+        {
+            child->retain();
+            children.push_back(child);
+        }
+    }
+
+    for (size_t i = children.size(); i-- > 0;)
+    {
+        CCNode* child = children[i];
+        // Taken away by a handler that ran earlier in this walk.
+        if (child->m_pParent != this)
+        {
+            continue;
+        }
+        if (child->dispatchTouch(visitor, pTouch, pEvent, phase, pExcluded))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CCNode::registerNodeTouchHandler(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches)
+{
+    // The new handler takes its reference to the delegate before the old one lets go of its own.
+    CCTargetedTouchHandler* pHandler = new CCTargetedTouchHandler();
+    pHandler->initWithDelegate(pDelegate, nPriority, bSwallowsTouches);
+    CCTargetedTouchHandler* pOld = m_pNodeTouchHandler;
+    m_pNodeTouchHandler = pHandler;
+    CC_SAFE_RELEASE(pOld);
+}
+
+void CCNode::unregisterNodeTouchHandler()
+{
+    CCTargetedTouchHandler* pOld = m_pNodeTouchHandler;
+    m_pNodeTouchHandler = NULL;
+    CC_SAFE_RELEASE(pOld);
+}
+
+bool CCNode::handleTouchWithNodeHandler(CCTargetedTouchHandler* pHandler, CCTouch* pTouch, CCEvent* pEvent,
+                                        int phase)
+{
+    CCTouchDelegate* pDelegate = pHandler->getDelegate();
+    CCSet* pClaimed = pHandler->getClaimedTouches();
+    if (phase == CCTOUCHBEGAN)
+    {
+        if (pDelegate->ccTouchBegan(pTouch, pEvent))
+        {
+            pClaimed->addObject(pTouch);
+            return true;
+        }
+        return false;
+    }
+
+    if (!pClaimed->containsObject(pTouch))
+    {
+        return false;
+    }
+    switch (phase)
+    {
+    case CCTOUCHMOVED:
+        pDelegate->ccTouchMoved(pTouch, pEvent);
+        break;
+    case CCTOUCHENDED:
+        pDelegate->ccTouchEnded(pTouch, pEvent);
+        pClaimed->removeObject(pTouch);
+        break;
+    case CCTOUCHCANCELLED:
+        pDelegate->ccTouchCancelled(pTouch, pEvent);
+        pClaimed->removeObject(pTouch);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch)
+{
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch)
+{
+    return convertToNodeSpaceAR(touch->getLocation());
 }
 
 // -- Events ----------------------------------------------------------------------------------

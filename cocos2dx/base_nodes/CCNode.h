@@ -24,6 +24,9 @@ class CCLabelProtocol;
 class CCScheduler;
 class CCActionManager;
 class CCGLProgram;
+class CCEvent;
+class CCTouchDelegate;
+class CCTargetedTouchHandler;
 
 enum
 {
@@ -219,7 +222,41 @@ public:
      */
     virtual void visit(NodeVisitor* visitor = NULL);
 
-    // (The node-level touch handler and the touch dispatch down the tree come here.)
+    // -- Touches down the tree ---------------------------------------------------------------
+
+    /**
+     * Offers a touch of one phase (0 began, 1 moved, 2 ended, 3 cancelled) to this node and its
+     * subtree: an invisible node, or one the visitor declines, takes nothing and passes nothing
+     * on. Otherwise the children are offered the touch first, top-most first, unless the node's
+     * own handler's delegate answers false to ccTouchPreDispatch; then the node's own handler
+     * (when its delegate is not the excluded one). True when a handler claimed the touch and
+     * swallows it: the walk stops there.
+     */
+    virtual bool dispatchTouch(NodeVisitor* visitor, CCTouch* pTouch, CCEvent* pEvent, int phase,
+                               CCTouchDelegate* pExcluded);
+    // Offers the touch to the children, top-most (last drawn) first, until one answers true.
+    virtual bool dispatchTouchToChildren(NodeVisitor* visitor, CCTouch* pTouch, CCEvent* pEvent, int phase,
+                                         CCTouchDelegate* pExcluded);
+
+    // Gives the node a handler of its own for touches that reach it in the tree, replacing the
+    // one it had. The handler retains the delegate; the priority plays no part in the tree.
+    void registerNodeTouchHandler(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches);
+    void unregisterNodeTouchHandler();
+    // The node's own touch handler, NULL when it has none.
+    CCTargetedTouchHandler* getNodeTouchHandler() { return m_pNodeTouchHandler; }
+
+    /**
+     * Runs one phase of a touch through a handler as the dispatcher runs a targeted one: a began
+     * touch is claimed when the delegate answers true; the other phases reach the delegate only
+     * for a touch it claimed, and ended and cancelled drop the claim. True when the handler
+     * claimed (phase 0) or held (other phases) the touch.
+     */
+    static bool handleTouchWithNodeHandler(CCTargetedTouchHandler* pHandler, CCTouch* pTouch, CCEvent* pEvent,
+                                           int phase);
+
+    // The touch's location in this node's space (and relative to the anchor point).
+    CCPoint convertTouchToNodeSpace(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
 
     // The node's rectangle (0, 0, content size) in its parent's coordinates.
     CCRect boundingBox(void);
@@ -359,6 +396,9 @@ protected:
     int m_nUpdateScriptHandler;
 
     ccScriptType m_eScriptType;
+
+    // The node's own touch handler (one reference), NULL when it has none.
+    CCTargetedTouchHandler* m_pNodeTouchHandler;
 };
 
 /**

@@ -1,5 +1,9 @@
 #include "CCLayer.h"
+#include "CCAccelerometer.h"
 #include "CCDirector.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "script_support/CCScriptSupport.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -10,12 +14,20 @@ NS_CC_BEGIN
 // -- CCLayer ---------------------------------------------------------------------------------
 
 CCLayer::CCLayer()
+    : m_bTouchEnabled(false), m_bAccelerometerEnabled(false), m_bKeypadEnabled(false),
+      m_pScriptTouchHandlerEntry(NULL), m_pScriptKeypadHandlerEntry(NULL),
+      m_pScriptAccelerateHandlerEntry(NULL), m_nTouchPriority(0), m_eTouchMode(kCCTouchesAllAtOnce)
 {
     m_bIgnoreAnchorPointForPosition = true;
     setAnchorPoint(ccp(0.5f, 0.5f));
 }
 
-CCLayer::~CCLayer() {}
+CCLayer::~CCLayer()
+{
+    unregisterScriptTouchHandler();
+    unregisterScriptKeypadHandler();
+    unregisterScriptAccelerateHandler();
+}
 
 bool CCLayer::init()
 {
@@ -33,6 +45,408 @@ CCLayer* CCLayer::create()
     }
     CC_SAFE_DELETE(pRet);
     return NULL;
+}
+
+// -- Touches ---------------------------------------------------------------------------------
+
+void CCLayer::registerWithTouchDispatcher()
+{
+    CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+
+    if (m_pScriptTouchHandlerEntry)
+    {
+        if (m_pScriptTouchHandlerEntry->isMultiTouches())
+        {
+            if (pDispatcher)
+            {
+                pDispatcher->addStandardDelegate(this, 0);
+            }
+        }
+        else if (m_pScriptTouchHandlerEntry->getUseLayerDispatchMode())
+        {
+            // Through the scene tree: what is drawn on top is touched first.
+            registerNodeTouchHandler(this, m_pScriptTouchHandlerEntry->getPriority(),
+                                     m_pScriptTouchHandlerEntry->getSwallowsTouches());
+        }
+        else if (pDispatcher)
+        {
+            pDispatcher->addTargetedDelegate(this, m_pScriptTouchHandlerEntry->getPriority(),
+                                             m_pScriptTouchHandlerEntry->getSwallowsTouches());
+        }
+        return;
+    }
+
+    if (m_eTouchMode == kCCTouchesAllAtOnce)
+    {
+        if (pDispatcher)
+        {
+            pDispatcher->addStandardDelegate(this, 0);
+        }
+    }
+    else
+    {
+        registerNodeTouchHandler(this, m_nTouchPriority, true);
+    }
+}
+
+void CCLayer::unregisterTouches()
+{
+    unregisterNodeTouchHandler();
+    if (CCTouchDispatcher* pDispatcher = CCDirector::sharedDirector()->getTouchDispatcher())
+    {
+        pDispatcher->removeDelegate(this);
+    }
+}
+
+void CCLayer::registerScriptTouchHandler(int nHandler, bool bIsMultiTouches, int nPriority,
+                                         bool bSwallowsTouches, bool bUseLayerDispatchMode)
+{
+    unregisterScriptTouchHandler();
+    m_pScriptTouchHandlerEntry = CCTouchScriptHandlerEntry::create(nHandler, bIsMultiTouches, nPriority,
+                                                                   bSwallowsTouches, bUseLayerDispatchMode);
+    m_pScriptTouchHandlerEntry->retain();
+}
+
+void CCLayer::unregisterScriptTouchHandler(void)
+{
+    CC_SAFE_RELEASE_NULL(m_pScriptTouchHandlerEntry);
+}
+
+int CCLayer::excuteScriptTouchHandler(int nEventType, CCTouch* pTouch)
+{
+    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    return pEngine ? pEngine->executeLayerTouchEvent(this, nEventType, pTouch) : 0;
+}
+
+int CCLayer::excuteScriptTouchHandler(int nEventType, CCSet* pTouches)
+{
+    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    return pEngine ? pEngine->executeLayerTouchesEvent(this, nEventType, pTouches) : 0;
+}
+
+bool CCLayer::isTouchEnabled()
+{
+    return m_bTouchEnabled;
+}
+
+void CCLayer::setTouchEnabled(bool enabled)
+{
+    if (m_bTouchEnabled == enabled)
+    {
+        return;
+    }
+    m_bTouchEnabled = enabled;
+    if (m_bRunning)
+    {
+        if (enabled)
+        {
+            registerWithTouchDispatcher();
+        }
+        else
+        {
+            unregisterTouches();
+        }
+    }
+}
+
+void CCLayer::setTouchMode(ccTouchesMode mode)
+{
+    if (m_eTouchMode != mode)
+    {
+        m_eTouchMode = mode;
+        if (m_bTouchEnabled)
+        {
+            setTouchEnabled(false);
+            setTouchEnabled(true);
+        }
+    }
+}
+
+int CCLayer::getTouchMode()
+{
+    return m_eTouchMode;
+}
+
+void CCLayer::setTouchPriority(int priority)
+{
+    if (m_nTouchPriority != priority)
+    {
+        m_nTouchPriority = priority;
+        if (m_bTouchEnabled)
+        {
+            setTouchEnabled(false);
+            setTouchEnabled(true);
+        }
+    }
+}
+
+int CCLayer::getTouchPriority()
+{
+    return m_nTouchPriority;
+}
+
+bool CCLayer::ccTouchPreDispatch(CCTouch* pTouch, CCEvent* pEvent, int phase)
+{
+    CC_UNUSED_PARAM(pEvent);
+    // A layer made without a script engine never asks one: its children come first.
+    if (m_eScriptType == kScriptTypeNone)
+    {
+        return true;
+    }
+    CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    return pEngine != NULL && pEngine->executeLayerPreTouchEvent(this, phase, pTouch) != 0;
+}
+
+bool CCLayer::ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent)
+{
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        return excuteScriptTouchHandler(CCTOUCHBEGAN, pTouch) != 0;
+    }
+    CC_UNUSED_PARAM(pTouch);
+    CC_UNUSED_PARAM(pEvent);
+    CCAssert(false, "Layer#ccTouchBegan override me");
+    return true;
+}
+
+void CCLayer::ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pEvent);
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        excuteScriptTouchHandler(CCTOUCHMOVED, pTouch);
+    }
+}
+
+void CCLayer::ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pEvent);
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        excuteScriptTouchHandler(CCTOUCHENDED, pTouch);
+    }
+}
+
+void CCLayer::ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pEvent);
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        excuteScriptTouchHandler(CCTOUCHCANCELLED, pTouch);
+    }
+}
+
+void CCLayer::ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pEvent);
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        excuteScriptTouchHandler(CCTOUCHBEGAN, pTouches);
+    }
+}
+
+void CCLayer::ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pEvent);
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        excuteScriptTouchHandler(CCTOUCHMOVED, pTouches);
+    }
+}
+
+void CCLayer::ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pEvent);
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        excuteScriptTouchHandler(CCTOUCHENDED, pTouches);
+    }
+}
+
+void CCLayer::ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent)
+{
+    CC_UNUSED_PARAM(pEvent);
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        excuteScriptTouchHandler(CCTOUCHCANCELLED, pTouches);
+    }
+}
+
+// -- Accelerometer ---------------------------------------------------------------------------
+
+bool CCLayer::isAccelerometerEnabled()
+{
+    return m_bAccelerometerEnabled;
+}
+
+void CCLayer::setAccelerometerEnabled(bool enabled)
+{
+    if (enabled == m_bAccelerometerEnabled)
+    {
+        return;
+    }
+    m_bAccelerometerEnabled = enabled;
+    if (m_bRunning)
+    {
+        if (CCAccelerometer* pAccelerometer = CCDirector::sharedDirector()->getAccelerometer())
+        {
+            pAccelerometer->setDelegate(enabled ? this : NULL);
+        }
+    }
+}
+
+void CCLayer::setAccelerometerInterval(double interval)
+{
+    if (m_bAccelerometerEnabled && m_bRunning)
+    {
+        if (CCAccelerometer* pAccelerometer = CCDirector::sharedDirector()->getAccelerometer())
+        {
+            pAccelerometer->setAccelerometerInterval((float)interval);
+        }
+    }
+}
+
+void CCLayer::didAccelerate(CCAcceleration* pAccelerationValue)
+{
+    if (kScriptTypeNone != m_eScriptType)
+    {
+        if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        {
+            pEngine->executeAccelerometerEvent(this, pAccelerationValue);
+        }
+    }
+}
+
+void CCLayer::registerScriptAccelerateHandler(int nHandler)
+{
+    unregisterScriptAccelerateHandler();
+    m_pScriptAccelerateHandlerEntry = CCScriptHandlerEntry::create(nHandler);
+    m_pScriptAccelerateHandlerEntry->retain();
+}
+
+void CCLayer::unregisterScriptAccelerateHandler(void)
+{
+    CC_SAFE_RELEASE_NULL(m_pScriptAccelerateHandlerEntry);
+}
+
+// -- Keypad ----------------------------------------------------------------------------------
+
+bool CCLayer::isKeypadEnabled()
+{
+    return m_bKeypadEnabled;
+}
+
+void CCLayer::setKeypadEnabled(bool enabled)
+{
+    if (enabled == m_bKeypadEnabled)
+    {
+        return;
+    }
+    m_bKeypadEnabled = enabled;
+    if (m_bRunning)
+    {
+        if (CCKeypadDispatcher* pDispatcher = CCDirector::sharedDirector()->getKeypadDispatcher())
+        {
+            if (enabled)
+            {
+                pDispatcher->addDelegate(this);
+            }
+            else
+            {
+                pDispatcher->removeDelegate(this);
+            }
+        }
+    }
+}
+
+void CCLayer::registerScriptKeypadHandler(int nHandler)
+{
+    unregisterScriptKeypadHandler();
+    m_pScriptKeypadHandlerEntry = CCScriptHandlerEntry::create(nHandler);
+    m_pScriptKeypadHandlerEntry->retain();
+}
+
+void CCLayer::unregisterScriptKeypadHandler(void)
+{
+    CC_SAFE_RELEASE_NULL(m_pScriptKeypadHandlerEntry);
+}
+
+void CCLayer::keyBackClicked(void)
+{
+    if (m_pScriptKeypadHandlerEntry || m_eScriptType == kScriptTypeJavascript)
+    {
+        if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        {
+            pEngine->executeLayerKeypadEvent(this, kTypeBackClicked);
+        }
+    }
+}
+
+void CCLayer::keyMenuClicked(void)
+{
+    if (m_pScriptKeypadHandlerEntry || m_eScriptType == kScriptTypeJavascript)
+    {
+        if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        {
+            pEngine->executeLayerKeypadEvent(this, kTypeMenuClicked);
+        }
+    }
+}
+
+// -- Stage -----------------------------------------------------------------------------------
+
+void CCLayer::onEnter()
+{
+    CCDirector* pDirector = CCDirector::sharedDirector();
+
+    if (m_bTouchEnabled)
+    {
+        registerWithTouchDispatcher();
+    }
+
+    CCNode::onEnter();
+
+    if (m_bAccelerometerEnabled && pDirector->getAccelerometer())
+    {
+        pDirector->getAccelerometer()->setDelegate(this);
+    }
+    if (m_bKeypadEnabled && pDirector->getKeypadDispatcher())
+    {
+        pDirector->getKeypadDispatcher()->addDelegate(this);
+    }
+}
+
+void CCLayer::onExit()
+{
+    CCDirector* pDirector = CCDirector::sharedDirector();
+
+    // The node handler retains the layer: without this the layer could never be freed.
+    if (m_bTouchEnabled)
+    {
+        unregisterTouches();
+    }
+
+    // Only the delegate it set itself: another layer may have taken the accelerometer since.
+    if (m_bAccelerometerEnabled && pDirector->getAccelerometer() &&
+        pDirector->getAccelerometer()->getDelegate() == this)
+    {
+        pDirector->getAccelerometer()->setDelegate(NULL);
+    }
+    if (m_bKeypadEnabled && pDirector->getKeypadDispatcher())
+    {
+        pDirector->getKeypadDispatcher()->removeDelegate(this);
+    }
+
+    CCNode::onExit();
+}
+
+void CCLayer::onEnterTransitionDidFinish()
+{
+    if (m_bAccelerometerEnabled && CCDirector::sharedDirector()->getAccelerometer())
+    {
+        CCDirector::sharedDirector()->getAccelerometer()->setDelegate(this);
+    }
+    CCNode::onEnterTransitionDidFinish();
 }
 
 // -- CCLayerRGBA -----------------------------------------------------------------------------

@@ -3,16 +3,39 @@
 
 #include "base_nodes/CCNode.h"
 #include "CCProtocols.h"
+#include "CCAccelerometerDelegate.h"
 #include "cocoa/CCArray.h"
+#include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "touch_dispatcher/CCTouchDelegateProtocol.h"
 #include <cstdarg>
 
 NS_CC_BEGIN
 
+class CCTouchScriptHandlerEntry;
+class CCScriptHandlerEntry;
+
+typedef enum
+{
+    kCCTouchesAllAtOnce,
+    kCCTouchesOneByOne,
+} ccTouchesMode;
+
 /**
  * A full-window node that games build their screens from. Like a scene, its content size is the
  * window size, its anchor point the centre and its position that of its bottom-left corner.
+ *
+ * A layer takes input: touches, the back and menu keys, and the accelerometer, each switched on
+ * separately and registered while the layer is on stage. Single touches are taken through the
+ * layer's own node handler, in the scene tree (so a layer drawn on top is touched first); touches
+ * all at once, and script handlers that ask for it, through the touch dispatcher's lists.
+ *
+ * A layer made while a script engine was installed reports its input to the script engine (its
+ * Lua handlers); the pre-touch hook then asks the script whether the children see a touch first.
  */
-class CC_DLL CCLayer : public CCNode
+class CC_DLL CCLayer : public CCNode,
+                       public CCTouchDelegate,
+                       public CCAccelerometerDelegate,
+                       public CCKeypadDelegate
 {
 public:
     CCLayer();
@@ -20,7 +43,92 @@ public:
     virtual bool init();
     static CCLayer* create(void);
 
-    // (Touch, keypad and accelerometer input, with their script handlers, come here.)
+    virtual void onEnter();
+    virtual void onExit();
+    virtual void onEnterTransitionDidFinish();
+
+    // Single touches: the layer's script touch handler gets them (a began touch is claimed when
+    // the handler answers non-zero).
+    virtual bool ccTouchPreDispatch(CCTouch* pTouch, CCEvent* pEvent, int phase);
+    virtual bool ccTouchBegan(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchMoved(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchEnded(CCTouch* pTouch, CCEvent* pEvent);
+    virtual void ccTouchCancelled(CCTouch* pTouch, CCEvent* pEvent);
+
+    virtual void ccTouchesBegan(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesMoved(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesEnded(CCSet* pTouches, CCEvent* pEvent);
+    virtual void ccTouchesCancelled(CCSet* pTouches, CCEvent* pEvent);
+
+    virtual void didAccelerate(CCAcceleration* pAccelerationValue);
+    void registerScriptAccelerateHandler(int nHandler);
+    void unregisterScriptAccelerateHandler(void);
+
+    /**
+     * Registers the layer for touches while it is on stage: with its node handler (single touches
+     * in layer dispatch mode, or single touches without a script handler), or with the touch
+     * dispatcher's targeted or standard list. Called when touch is enabled on stage and on enter.
+     */
+    virtual void registerWithTouchDispatcher(void);
+
+    /**
+     * The layer's Lua touch handler with its options, replacing the one registered before:
+     * multi-touch (all touches at once through the dispatcher's standard list), the priority and
+     * swallowing of its single-touch handler, and layer dispatch mode (single touches through the
+     * node tree rather than the dispatcher's targeted list). Takes effect at the next registration
+     * with the dispatcher.
+     */
+    virtual void registerScriptTouchHandler(int nHandler, bool bIsMultiTouches = false, int nPriority = 0,
+                                            bool bSwallowsTouches = false, bool bUseLayerDispatchMode = true);
+    virtual void unregisterScriptTouchHandler(void);
+
+    virtual bool isTouchEnabled();
+    virtual void setTouchEnabled(bool value);
+
+    // All at once (the default) or one by one; a change re-registers an enabled layer.
+    virtual void setTouchMode(ccTouchesMode mode);
+    virtual int getTouchMode();
+
+    // The priority of the layer's single-touch handler; a change re-registers an enabled layer.
+    virtual void setTouchPriority(int priority);
+    virtual int getTouchPriority();
+
+    virtual bool isAccelerometerEnabled();
+    virtual void setAccelerometerEnabled(bool value);
+    virtual void setAccelerometerInterval(double interval);
+
+    virtual bool isKeypadEnabled();
+    virtual void setKeypadEnabled(bool value);
+
+    void registerScriptKeypadHandler(int nHandler);
+    void unregisterScriptKeypadHandler(void);
+
+    virtual void keyBackClicked(void);
+    virtual void keyMenuClicked(void);
+
+    inline CCTouchScriptHandlerEntry* getScriptTouchHandlerEntry() { return m_pScriptTouchHandlerEntry; }
+    inline CCScriptHandlerEntry* getScriptKeypadHandlerEntry() { return m_pScriptKeypadHandlerEntry; }
+    inline CCScriptHandlerEntry* getScriptAccelerateHandlerEntry() { return m_pScriptAccelerateHandlerEntry; }
+
+protected:
+    bool m_bTouchEnabled;
+    bool m_bAccelerometerEnabled;
+    bool m_bKeypadEnabled;
+
+private:
+    // Script handler entries (retained), NULL when none is registered.
+    CCTouchScriptHandlerEntry* m_pScriptTouchHandlerEntry;
+    CCScriptHandlerEntry* m_pScriptKeypadHandlerEntry;
+    CCScriptHandlerEntry* m_pScriptAccelerateHandlerEntry;
+
+    int m_nTouchPriority;
+    ccTouchesMode m_eTouchMode;
+
+    // Takes the layer off the touch roads it may be on (node handler and dispatcher).
+    void unregisterTouches(void);
+
+    int excuteScriptTouchHandler(int nEventType, CCTouch* pTouch);
+    int excuteScriptTouchHandler(int nEventType, CCSet* pTouches);
 };
 
 /**

@@ -2,6 +2,9 @@
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "ccMacros.h"
+#include "cocoa/CCSet.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,13 +12,25 @@
 NS_CC_BEGIN
 
 CCEGLViewProtocol::CCEGLViewProtocol()
-    : m_pDelegate(NULL), m_fScaleX(1.0f), m_fScaleY(1.0f), m_eResolutionPolicy(kResolutionUnKnown)
+    : m_pDelegate(NULL), m_uIndexBitsUsed(0), m_fScaleX(1.0f), m_fScaleY(1.0f),
+      m_eResolutionPolicy(kResolutionUnKnown)
 {
     strncpy(m_szViewName, "Cocos2dxWin32", sizeof(m_szViewName));
     m_szViewName[sizeof(m_szViewName) - 1] = '\0';
+    for (int i = 0; i < CC_MAX_TOUCHES; i++)
+    {
+        m_pTouches[i] = NULL;
+    }
 }
 
-CCEGLViewProtocol::~CCEGLViewProtocol() {}
+CCEGLViewProtocol::~CCEGLViewProtocol()
+{
+    // Fingers still down when the view goes.
+    for (int i = 0; i < CC_MAX_TOUCHES; i++)
+    {
+        CC_SAFE_RELEASE_NULL(m_pTouches[i]);
+    }
+}
 
 void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy)
 {
@@ -159,38 +174,160 @@ const char* CCEGLViewProtocol::getViewName()
     return m_szViewName;
 }
 
-// Touch dispatch arrives with the touch-dispatcher work: the platform already reports touches
-// here (in frame pixels), and nothing is delivered to the game yet.
+// -- Touches ---------------------------------------------------------------------------------
+
+int CCEGLViewProtocol::getUnUsedIndex()
+{
+    for (int i = 0; i < CC_MAX_TOUCHES; i++)
+    {
+        if (!(m_uIndexBitsUsed & (1u << i)))
+        {
+            m_uIndexBitsUsed |= (1u << i);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CCEGLViewProtocol::removeUsedIndexBit(int index)
+{
+    if (index >= 0 && index < CC_MAX_TOUCHES)
+    {
+        m_uIndexBitsUsed &= ~(1u << index);
+    }
+}
+
+int CCEGLViewProtocol::getActiveTouchCount() const
+{
+    return (int)m_touchIndexById.size();
+}
+
 void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[])
 {
-    CC_UNUSED_PARAM(num);
-    CC_UNUSED_PARAM(ids);
-    CC_UNUSED_PARAM(xs);
-    CC_UNUSED_PARAM(ys);
+    CCSet set;
+    for (int i = 0; i < num; ++i)
+    {
+        int id = ids[i];
+        // A finger already down does not begin again.
+        if (m_touchIndexById.count(id))
+        {
+            continue;
+        }
+        int nUnusedIndex = getUnUsedIndex();
+        if (nUnusedIndex == -1)
+        {
+            CCLOG("The touches is more than MAX_TOUCHES, nUnusedIndex = %d", nUnusedIndex);
+            continue;
+        }
+        CCTouch* pTouch = m_pTouches[nUnusedIndex] = new CCTouch();
+        pTouch->setTouchInfo(nUnusedIndex, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        m_touchIndexById[id] = nUnusedIndex;
+        set.addObject(pTouch);
+    }
+
+    if (set.count() == 0)
+    {
+        CCLOG("touchesBegan: count = 0");
+        return;
+    }
+    if (m_pDelegate)
+    {
+        m_pDelegate->touchesBegan(&set, NULL);
+    }
 }
 
 void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[])
 {
-    CC_UNUSED_PARAM(num);
-    CC_UNUSED_PARAM(ids);
-    CC_UNUSED_PARAM(xs);
-    CC_UNUSED_PARAM(ys);
+    CCSet set;
+    for (int i = 0; i < num; ++i)
+    {
+        std::map<int, int>::iterator it = m_touchIndexById.find(ids[i]);
+        if (it == m_touchIndexById.end())
+        {
+            CCLOG("if the index doesn't exist, it is an error");
+            continue;
+        }
+        CCTouch* pTouch = m_pTouches[it->second];
+        if (!pTouch)
+        {
+            CCLOG("Moving touches with id: %d error", ids[i]);
+            continue;
+        }
+        pTouch->setTouchInfo(it->second, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        set.addObject(pTouch);
+    }
+
+    if (set.count() == 0)
+    {
+        CCLOG("touchesMoved: count = 0");
+        return;
+    }
+    if (m_pDelegate)
+    {
+        m_pDelegate->touchesMoved(&set, NULL);
+    }
+}
+
+void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[])
+{
+    for (int i = 0; i < num; ++i)
+    {
+        std::map<int, int>::iterator it = m_touchIndexById.find(ids[i]);
+        if (it == m_touchIndexById.end())
+        {
+            CCLOG("if the index doesn't exist, it is an error");
+            continue;
+        }
+        int index = it->second;
+        CCTouch* pTouch = m_pTouches[index];
+        if (pTouch)
+        {
+            pTouch->setTouchInfo(index, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                                 (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+            // The set keeps the touch alive through the delivery; the view lets go of it now.
+            set.addObject(pTouch);
+            pTouch->release();
+            m_pTouches[index] = NULL;
+        }
+        else
+        {
+            CCLOG("Ending touches with id: %d error", ids[i]);
+        }
+        removeUsedIndexBit(index);
+        m_touchIndexById.erase(it);
+    }
 }
 
 void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[])
 {
-    CC_UNUSED_PARAM(num);
-    CC_UNUSED_PARAM(ids);
-    CC_UNUSED_PARAM(xs);
-    CC_UNUSED_PARAM(ys);
+    CCSet set;
+    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
+    if (set.count() == 0)
+    {
+        CCLOG("touchesEnded or touchesCancel: count = 0");
+        return;
+    }
+    if (m_pDelegate)
+    {
+        m_pDelegate->touchesEnded(&set, NULL);
+    }
 }
 
 void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[])
 {
-    CC_UNUSED_PARAM(num);
-    CC_UNUSED_PARAM(ids);
-    CC_UNUSED_PARAM(xs);
-    CC_UNUSED_PARAM(ys);
+    CCSet set;
+    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
+    if (set.count() == 0)
+    {
+        CCLOG("touchesEnded or touchesCancel: count = 0");
+        return;
+    }
+    if (m_pDelegate)
+    {
+        m_pDelegate->touchesCancelled(&set, NULL);
+    }
 }
 
 const CCRect& CCEGLViewProtocol::getViewPortRect() const

@@ -3,6 +3,10 @@
 
 #include "cocoa/CCGeometry.h"
 #include "ccTypes.h"
+#include <map>
+
+// Fingers the view follows at once; more fingers down at the same time are ignored.
+#define CC_MAX_TOUCHES 10
 
 // How the design resolution is fitted into the frame (the window or offscreen buffer).
 enum ResolutionPolicy
@@ -25,6 +29,7 @@ NS_CC_BEGIN
 
 class EGLTouchDelegate;
 class CCSet;
+class CCTouch;
 
 /**
  * What the engine needs of a platform view: the frame size in pixels, the design resolution
@@ -72,12 +77,21 @@ public:
     virtual void setViewName(const char* pszViewName);
     const char* getViewName();
 
-    // Touches from the platform in frame pixels (origin at the top left). Touch dispatch arrives
-    // with the touch-dispatcher work; until then these accept the touches and deliver nothing.
+    /**
+     * Touches from the platform: ids chosen by the platform (one per finger, stable while it is
+     * down) and positions in frame pixels (origin at the top left). The view keeps one CCTouch per
+     * finger, from its begin to its end or cancellation, converts positions into design points and
+     * hands the touches to the touch delegate (the director's touch dispatcher). A begin for a
+     * finger already down, or beyond CC_MAX_TOUCHES fingers, and moves or ends of unknown
+     * fingers are ignored.
+     */
     virtual void handleTouchesBegin(int num, int ids[], float xs[], float ys[]);
     virtual void handleTouchesMove(int num, int ids[], float xs[], float ys[]);
     virtual void handleTouchesEnd(int num, int ids[], float xs[], float ys[]);
     virtual void handleTouchesCancel(int num, int ids[], float xs[], float ys[]);
+
+    // How many fingers the view follows now.
+    int getActiveTouchCount() const;
 
     // The viewport of the design area within the frame, in pixels.
     const CCRect& getViewPortRect() const;
@@ -86,7 +100,17 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
 
 protected:
+    // Takes the touches of ending fingers out of the view's table into pSet.
+    void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
+    int getUnUsedIndex();
+    void removeUsedIndexBit(int index);
+
     EGLTouchDelegate* m_pDelegate;
+
+    // The touch of each finger slot (retained), the slots in use, and the slot of each platform id.
+    CCTouch* m_pTouches[CC_MAX_TOUCHES];
+    unsigned int m_uIndexBitsUsed;
+    std::map<int, int> m_touchIndexById;
 
     // real screen (frame) size
     CCSize m_obScreenSize;

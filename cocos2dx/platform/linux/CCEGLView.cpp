@@ -1,7 +1,11 @@
 #include "CCEGLView.h"
 #include "CCConfiguration.h"
+#include "CCDirector.h"
 #include "CCImage.h"
 #include "ccMacros.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "text_input_node/CCIMEDispatcher.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 #include "shaders/ccGLStateCache.h"
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -19,13 +23,6 @@ CCEGLView* s_pEglView = NULL;
 bool s_bStartupHeadless = false;
 int s_nStartupWidth = 640;
 int s_nStartupHeight = 960;
-
-enum
-{
-    kMouseDown,
-    kMouseMove,
-    kMouseUp,
-};
 
 EGLDisplay openSurfacelessDisplay()
 {
@@ -94,7 +91,8 @@ bool CCEGLView::hasSharedOpenGLView()
 CCEGLView::CCEGLView()
     : m_bHeadless(false), m_bReady(false), m_bQuitRequested(false), m_bIMEKeyboardShown(false),
       m_bMouseDown(false), m_pDisplay(NULL), m_pContext(NULL), m_uFramebuffer(0), m_uColorRenderbuffer(0),
-      m_uDepthRenderbuffer(0), m_nDrawableWidth(0), m_nDrawableHeight(0), m_pWindow(NULL), m_pGLContext(NULL)
+      m_uDepthRenderbuffer(0), m_nDrawableWidth(0), m_nDrawableHeight(0), m_pWindow(NULL), m_pGLContext(NULL),
+      m_nNextFingerId(1)
 {
     strncpy(m_szViewName, "Kestrel", sizeof(m_szViewName));
 }
@@ -502,21 +500,46 @@ bool CCEGLView::saveScreenshot(const char* path)
     return ok;
 }
 
-void CCEGLView::deliverMouse(int kind, int x, int y)
+void CCEGLView::windowToFrame(float& x, float& y)
 {
-    int ids[1] = {0};
-    float xs[1] = {(float)x};
-    float ys[1] = {(float)y};
-    switch (kind)
+    if (!m_pWindow)
     {
-    case kMouseDown:
+        return;
+    }
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize((SDL_Window*)m_pWindow, &windowW, &windowH);
+    CCSize drawable = getDrawableSize();
+    if (windowW > 0 && windowH > 0)
+    {
+        x = x * drawable.width / windowW;
+        y = y * drawable.height / windowH;
+    }
+}
+
+void CCEGLView::deliverTouch(int phase, int id, float x, float y)
+{
+    windowToFrame(x, y);
+    int ids[1] = {id};
+    float xs[1] = {x};
+    float ys[1] = {y};
+    switch (phase)
+    {
+    case CCTOUCHBEGAN:
+        // A touch closes the keyboard and still reaches the game.
+        if (m_bIMEKeyboardShown)
+        {
+            setIMEKeyboardState(false);
+        }
         handleTouchesBegin(1, ids, xs, ys);
         break;
-    case kMouseMove:
+    case CCTOUCHMOVED:
         handleTouchesMove(1, ids, xs, ys);
         break;
-    default:
+    case CCTOUCHENDED:
         handleTouchesEnd(1, ids, xs, ys);
+        break;
+    default:
+        handleTouchesCancel(1, ids, xs, ys);
         break;
     }
 }
@@ -530,46 +553,148 @@ bool CCEGLView::pollEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
-        if (m_eventHandler)
+        handleEvent(event);
+    }
+    return !m_bQuitRequested;
+}
+
+void CCEGLView::handleEvent(const SDL_Event& event)
+{
+    if (m_eventHandler)
+    {
+        m_eventHandler(event);
+    }
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        m_bQuitRequested = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        // Touch screens also report their first finger as a mouse; the finger events carry it.
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
         {
-            m_eventHandler(event);
+            m_bMouseDown = true;
+            deliverTouch(CCTOUCHBEGAN, 0, (float)event.button.x, (float)event.button.y);
         }
-        switch (event.type)
+        break;
+    case SDL_MOUSEMOTION:
+        if (m_bMouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
         {
-        case SDL_QUIT:
-            m_bQuitRequested = true;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT)
+            deliverTouch(CCTOUCHMOVED, 0, (float)event.motion.x, (float)event.motion.y);
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && m_bMouseDown && event.button.which != SDL_TOUCH_MOUSEID)
+        {
+            m_bMouseDown = false;
+            deliverTouch(CCTOUCHENDED, 0, (float)event.button.x, (float)event.button.y);
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+    {
+        // Finger positions are fractions of the window.
+        float x = event.tfinger.x, y = event.tfinger.y;
+        if (m_pWindow)
+        {
+            int windowW = 0, windowH = 0;
+            SDL_GetWindowSize((SDL_Window*)m_pWindow, &windowW, &windowH);
+            x *= windowW;
+            y *= windowH;
+        }
+        else
+        {
+            x *= m_nDrawableWidth;
+            y *= m_nDrawableHeight;
+        }
+        long long finger = (long long)event.tfinger.fingerId;
+        std::map<long long, int>::iterator it = m_fingerIds.find(finger);
+        if (event.type == SDL_FINGERDOWN)
+        {
+            if (it != m_fingerIds.end())
             {
-                m_bMouseDown = true;
-                deliverMouse(kMouseDown, event.button.x, event.button.y);
+                break;
+            }
+            int id = m_nNextFingerId++;
+            if (m_nNextFingerId <= 0)
+            {
+                m_nNextFingerId = 1;
+            }
+            m_fingerIds[finger] = id;
+            deliverTouch(CCTOUCHBEGAN, id, x, y);
+        }
+        else if (it != m_fingerIds.end())
+        {
+            int id = it->second;
+            if (event.type == SDL_FINGERUP)
+            {
+                m_fingerIds.erase(it);
+                deliverTouch(CCTOUCHENDED, id, x, y);
+            }
+            else
+            {
+                deliverTouch(CCTOUCHMOVED, id, x, y);
+            }
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        if (m_bIMEKeyboardShown)
+        {
+            size_t len = strnlen(event.text.text, sizeof(event.text.text));
+            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(event.text.text, (int)len);
+        }
+        break;
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym)
+        {
+        case SDLK_BACKSPACE:
+            if (m_bIMEKeyboardShown)
+            {
+                CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
             }
             break;
-        case SDL_MOUSEMOTION:
-            if (m_bMouseDown)
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (m_bIMEKeyboardShown)
             {
-                deliverMouse(kMouseMove, event.motion.x, event.motion.y);
+                CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("\n", 1);
             }
             break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button == SDL_BUTTON_LEFT && m_bMouseDown)
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            if (!event.key.repeat)
             {
-                m_bMouseDown = false;
-                deliverMouse(kMouseUp, event.button.x, event.button.y);
+                if (CCKeypadDispatcher* pDispatcher = CCDirector::sharedDirector()->getKeypadDispatcher())
+                {
+                    pDispatcher->dispatchKeypadMSG(kTypeBackClicked);
+                }
             }
             break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        case SDLK_MENU:
+        case SDLK_APPLICATION:
+            if (!event.key.repeat)
             {
-                refreshFrameSize();
+                if (CCKeypadDispatcher* pDispatcher = CCDirector::sharedDirector()->getKeypadDispatcher())
+                {
+                    pDispatcher->dispatchKeypadMSG(kTypeMenuClicked);
+                }
             }
             break;
         default:
             break;
         }
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        {
+            refreshFrameSize();
+        }
+        break;
+    default:
+        break;
     }
-    return !m_bQuitRequested;
 }
 
 NS_CC_END

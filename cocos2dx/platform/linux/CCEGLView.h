@@ -5,6 +5,7 @@
 #include "CCGL.h"
 #include "cocoa/CCGeometry.h"
 #include <functional>
+#include <map>
 #include <string>
 
 union SDL_Event;
@@ -15,8 +16,9 @@ NS_CC_BEGIN
  * The OpenGL ES 2.0 view on Linux. Two modes, chosen before the view is made:
  *
  *  - window: an SDL2 window whose GL ES 2.0 context SDL creates through EGL (SDL's X11 EGL
- *    path is forced, so window and headless runs use the same GL library). The mouse acts as
- *    one finger (touch id 0); keyboard text input is on while the IME keyboard is "shown".
+ *    path is forced, so window and headless runs use the same GL library). The left mouse button
+ *    acts as one finger and a touch screen's fingers as more (up to CC_MAX_TOUCHES at once);
+ *    keyboard text input is on while the IME keyboard is "shown".
  *  - headless: an EGL context on Mesa's surfaceless platform with the software rasteriser and
  *    no display at all. An offscreen framebuffer object of the frame size (RGBA8 colour,
  *    depth 24 + stencil 8) is bound in place of a window's framebuffer, so everything renders
@@ -73,9 +75,21 @@ public:
 
     bool isHeadless() const { return m_bHeadless; }
 
-    // Handles pending window events: the mouse becomes touch 0, a close request ends the run.
-    // Each event goes to the event handler first (if set). Returns false once quit was asked.
+    // Handles pending window events (see handleEvent). Returns false once quit was asked.
     bool pollEvents();
+    /**
+     * Handles one platform event, as pollEvents does for each (tests inject events here, also
+     * headless). The event handler, when set, sees it first. Then:
+     *  - left mouse button and touch-screen fingers: touches. A touch that begins while the
+     *    keyboard is shown first closes the keyboard, and is delivered all the same; moves, ends
+     *    and cancellations are always delivered.
+     *  - text typed while the keyboard is shown, and Backspace and Return (as "\n") then: to the
+     *    IME dispatcher.
+     *  - Escape and the Menu key: the keypad dispatcher's back and menu messages.
+     *  - the window's size changing (the desktop's rotation): refreshFrameSize.
+     *  - a close request: quit.
+     */
+    void handleEvent(const SDL_Event& event);
     bool isQuitRequested() const { return m_bQuitRequested; }
     void requestQuit() { m_bQuitRequested = true; }
     typedef std::function<void(const SDL_Event&)> EventHandler;
@@ -112,7 +126,11 @@ protected:
     bool createFramebuffer(int width, int height);
     void destroyFramebuffer();
     void destroyContext();
-    void deliverMouse(int kind, int x, int y);
+    // Hands one finger's phase (0 began, 1 moved, 2 ended, 3 cancelled) at a position in window
+    // coordinates to the touch handling.
+    void deliverTouch(int phase, int id, float x, float y);
+    // Window coordinates to frame pixels (they differ on high-density screens).
+    void windowToFrame(float& x, float& y);
 
     bool m_bHeadless;
     bool m_bReady;
@@ -136,6 +154,10 @@ protected:
     void* m_pGLContext;
 
     EventHandler m_eventHandler;
+
+    // The touch id given to each touch-screen finger that is down (the mouse is id 0).
+    std::map<long long, int> m_fingerIds;
+    int m_nNextFingerId;
 };
 
 NS_CC_END

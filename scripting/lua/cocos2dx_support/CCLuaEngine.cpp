@@ -3,6 +3,12 @@
 #include "Downloader.h"
 #include "actions/CCActionInstant.h"
 #include "base_nodes/CCNode.h"
+#include "CCAccelerometerDelegate.h"
+#include "CCDirector.h"
+#include "cocoa/CCSet.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "touch_dispatcher/CCTouch.h"
 #include "support/CCNotificationCenter.h"
 
 #include <exception>
@@ -266,25 +272,95 @@ int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
     return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
 }
 
+namespace
+{
+// The layer's Lua touch handler, 0 when it has none.
+int layerTouchHandler(CCLayer* pLayer)
+{
+    CCTouchScriptHandlerEntry* pEntry = pLayer ? pLayer->getScriptTouchHandlerEntry() : NULL;
+    return pEntry ? pEntry->getHandler() : 0;
+}
+
+// Phase names of the touch events, NULL for a phase that is none of the four.
+const char* layerTouchPhaseName(int eventType, bool pre)
+{
+    static const char* const names[] = {"began", "moved", "ended", "cancelled"};
+    static const char* const preNames[] = {"prebegin", "premove", "preend", "precancel"};
+    if (eventType < 0 || eventType > 3)
+    {
+        return NULL;
+    }
+    return pre ? preNames[eventType] : names[eventType];
+}
+
+// Where a touch is, in the engine's coordinates.
+CCPoint touchLocation(CCTouch* pTouch)
+{
+    return CCDirector::sharedDirector()->convertToGL(pTouch->getLocationInView());
+}
+
+int executeLayerSingleTouch(CCLuaStack* pStack, CCLayer* pLayer, int eventType, CCTouch* pTouch, bool pre)
+{
+    int nHandler = layerTouchHandler(pLayer);
+    const char* pszPhase = layerTouchPhaseName(eventType, pre);
+    if (!nHandler || !pszPhase || !pTouch)
+    {
+        return 0;
+    }
+    lua_State* L = pStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    CCPoint pt = touchLocation(pTouch);
+    pStack->pushString(pszPhase);
+    pStack->pushFloat(pt.x);
+    pStack->pushFloat(pt.y);
+    return pStack->executeFunctionByHandler(nHandler, 3);
+}
+} // namespace
+
 int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches)
 {
-    // The layer's touch handler entries and CCTouch come with the touch work; until then a layer has
-    // no touch handler.
-    return 0;
+    int nHandler = layerTouchHandler(pLayer);
+    const char* pszPhase = layerTouchPhaseName(eventType, false);
+    if (!nHandler || !pszPhase || !pTouches)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushString(pszPhase);
+    // x, y and id of each touch in turn, in the set's order: {x1, y1, id1, x2, y2, id2, ...}.
+    lua_newtable(L);
+    int i = 1;
+    for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it)
+    {
+        CCTouch* pTouch = static_cast<CCTouch*>(*it);
+        CCPoint pt = touchLocation(pTouch);
+        lua_pushnumber(L, pt.x);
+        lua_rawseti(L, -2, i++);
+        lua_pushnumber(L, pt.y);
+        lua_rawseti(L, -2, i++);
+        lua_pushnumber(L, pTouch->getID());
+        lua_rawseti(L, -2, i++);
+    }
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 2);
 }
 
 int CCLuaEngine::executeLayerPreTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch)
 {
-    // The layer's touch handler entries and CCTouch come with the touch work; until then a layer has
-    // no touch handler.
-    return 0;
+    return executeLayerSingleTouch(m_pLuaStack, pLayer, eventType, pTouch, true);
 }
 
 int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch)
 {
-    // The layer's touch handler entries and CCTouch come with the touch work; until then a layer has
-    // no touch handler.
-    return 0;
+    return executeLayerSingleTouch(m_pLuaStack, pLayer, eventType, pTouch, false);
 }
 
 int CCLuaEngine::executeTextFieldCharEvent(CCTextField* pTextField, const char* pszText, int nValue)
@@ -295,16 +371,54 @@ int CCLuaEngine::executeTextFieldCharEvent(CCTextField* pTextField, const char* 
 
 int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType)
 {
-    // The layer's keypad handler entry comes with the keypad work; until then a layer has no keypad
-    // handler.
-    return 0;
+    CCScriptHandlerEntry* pEntry = pLayer ? pLayer->getScriptKeypadHandlerEntry() : NULL;
+    int nHandler = pEntry ? pEntry->getHandler() : 0;
+    const char* pszKey = NULL;
+    switch (eventType)
+    {
+    case kTypeBackClicked:
+        pszKey = "backClicked";
+        break;
+    case kTypeMenuClicked:
+        pszKey = "menuClicked";
+        break;
+    default:
+        break;
+    }
+    if (!nHandler || !pszKey)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushString(pszKey);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
 }
 
 int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue)
 {
-    // The layer's accelerometer handler entry and CCAcceleration come with the input work; until then
-    // a layer has no accelerometer handler.
-    return 0;
+    CCScriptHandlerEntry* pEntry = pLayer ? pLayer->getScriptAccelerateHandlerEntry() : NULL;
+    int nHandler = pEntry ? pEntry->getHandler() : 0;
+    if (!nHandler || !pAccelerationValue)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    // The readings pass through single precision on their way to Lua.
+    m_pLuaStack->pushFloat((float)pAccelerationValue->x);
+    m_pLuaStack->pushFloat((float)pAccelerationValue->y);
+    m_pLuaStack->pushFloat((float)pAccelerationValue->z);
+    m_pLuaStack->pushFloat((float)pAccelerationValue->timestamp);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 4);
 }
 
 int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource,

@@ -1,4 +1,5 @@
 #include "tolua_fix.h"
+#include "LuaSimulateClick.h"
 
 #include "CCCommon.h"
 #include "CCLuaEngine.h"
@@ -179,6 +180,7 @@ TOLUA_API void toluafix_open(lua_State* L)
     lua_pop(L, 1);
 
     lua_register(L, "functionToString", functionToString);
+    lua_register(L, "simulateClick", lua_simulateClick);
     lua_register(L, "executeString", executeString);
     lua_settop(L, top);
 }
