@@ -1,0 +1,216 @@
+// Driver of the download benchmark (bench/download_bench.sh): the host's frame loop with the script
+// engine and its downloader, and a Lua script that downloads N files in parallel. The loop ticks the
+// director's scheduler (which runs the downloader's update) and drains the autorelease pool once per
+// frame, paced at the frame rate as the application's loop paces it; nothing is drawn.
+//
+//   download_bench_driver --base URL --count N [--fps F] [--expect BYTES] [--option KEY=VALUE]...
+//
+// Downloads URL0 .. URL<N-1> and prints one line of results:
+//   host seconds=S received_seconds=R bytes=B failures=F frames=K longest_frame_ms=M
+//        longest_transfer_frame_ms=T longest_hand_over_frame_ms=H
+// R is when the last body had arrived (the start of the frame that handed it over); T is the longest
+// frame that only drove transfers, H the longest that handed bodies to Lua.
+#include "CCDirector.h"
+#include "CCFileUtils.h"
+#include "CCLuaEngine.h"
+#include "CCScheduler.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCClock.h"
+#include "script_support/CCScriptSupport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace cocos2d;
+
+namespace
+{
+double now()
+{
+    return CCClock::current()->now();
+}
+
+double globalNumber(lua_State* L, const char* name)
+{
+    lua_getglobal(L, name);
+    double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+// Lua string literal of any text.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+    {
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string base;
+    int count = 8;
+    double fps = 60.0;
+    double expect = -1;
+    std::vector<std::pair<std::string, std::string>> options;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string arg = argv[i];
+        if (arg == "--base" && i + 1 < argc)
+        {
+            base = argv[++i];
+        }
+        else if (arg == "--count" && i + 1 < argc)
+        {
+            count = std::atoi(argv[++i]);
+        }
+        else if (arg == "--fps" && i + 1 < argc)
+        {
+            fps = std::atof(argv[++i]);
+        }
+        else if (arg == "--expect" && i + 1 < argc)
+        {
+            expect = std::atof(argv[++i]);
+        }
+        else if (arg == "--option" && i + 1 < argc)
+        {
+            std::string pair = argv[++i];
+            size_t equals = pair.find('=');
+            options.emplace_back(pair.substr(0, equals),
+                                 equals == std::string::npos ? "" : pair.substr(equals + 1));
+        }
+        else
+        {
+            fprintf(stderr, "usage: download_bench_driver --base URL --count N [--fps F] [--expect BYTES] "
+                            "[--option KEY=VALUE]...\n");
+            return 2;
+        }
+    }
+    if (base.empty() || count <= 0 || fps <= 0)
+    {
+        fprintf(stderr, "download_bench_driver: --base, a positive --count and --fps are needed\n");
+        return 2;
+    }
+
+    // The log file goes to a scratch folder.
+    char folder[] = "/tmp/kestrel-download-bench-XXXXXX";
+    if (!mkdtemp(folder))
+    {
+        perror("mkdtemp");
+        return 1;
+    }
+    CCFileUtils::sharedFileUtils()->setWritablePath(std::string(folder) + "/");
+
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    CCLuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+
+    std::string script = "d = Downloader:defaultDownloader()\n"
+                         "done, bytes, failures = 0, 0, 0\n";
+    for (const auto& option : options)
+    {
+        script += "d:setOption(" + quoted(option.first) + ", " + quoted(option.second) + ")\n";
+    }
+    script += "for i = 0, " + std::to_string(count - 1) +
+              " do\n"
+              "    d:createTask(" +
+              quoted(base) +
+              " .. i, function(status, data)\n"
+              "        if status == 'successed' then bytes = bytes + #data else failures = failures + 1 end\n"
+              "        done = done + 1\n"
+              "    end)\n"
+              "end\n";
+
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    double interval = 1.0 / fps;
+    double start = now();
+    stack->executeString(script.c_str());
+
+    // A frame lasts from its start to the next frame's start (the last one: to the end of its work).
+    // Frames that hand bodies to Lua are counted apart from those that only drive transfers.
+    double longestFrame = 0.0;
+    double longestTransferFrame = 0.0;
+    double longestHandOverFrame = 0.0;
+    double lastHandOverStart = start;
+    long frames = 0;
+    double lastFrameStart = start;
+    bool lastHandedOver = false;
+    double nextFrame = start;
+    double doneBefore = 0;
+    for (;;)
+    {
+        double frameStart = now();
+        if (frames > 0)
+        {
+            double length = frameStart - lastFrameStart;
+            longestFrame = std::max(longestFrame, length);
+            double& longest = lastHandedOver ? longestHandOverFrame : longestTransferFrame;
+            longest = std::max(longest, length);
+        }
+        lastFrameStart = frameStart;
+        scheduler->update(static_cast<float>(interval));
+        CCPoolManager::sharedPoolManager()->pop();
+        frames++;
+        double doneNow = globalNumber(L, "done");
+        lastHandedOver = doneNow > doneBefore;
+        if (lastHandedOver)
+        {
+            lastHandOverStart = frameStart;
+        }
+        doneBefore = doneNow;
+        if (doneNow >= count)
+        {
+            double length = now() - frameStart;
+            longestFrame = std::max(longestFrame, length);
+            longestHandOverFrame = std::max(longestHandOverFrame, length);
+            break;
+        }
+
+        nextFrame += interval;
+        double wait = nextFrame - now();
+        if (wait > 0)
+        {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+        else if (-wait > interval)
+        {
+            nextFrame = now();
+        }
+        if (now() - start > 600)
+        {
+            fprintf(stderr, "download_bench_driver: gave up after 600 s\n");
+            break;
+        }
+    }
+    double seconds = now() - start;
+    double bytes = globalNumber(L, "bytes");
+    double failures = globalNumber(L, "failures");
+    printf(
+        "host seconds=%.3f received_seconds=%.3f bytes=%.0f failures=%.0f frames=%ld longest_frame_ms=%.1f "
+        "longest_transfer_frame_ms=%.1f longest_hand_over_frame_ms=%.1f\n",
+        seconds, lastHandOverStart - start, bytes, failures, frames, longestFrame * 1000.0,
+        longestTransferFrame * 1000.0, longestHandOverFrame * 1000.0);
+
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    std::string cleanup = std::string("rm -rf '") + folder + "'";
+    if (system(cleanup.c_str()) != 0)
+    {
+        fprintf(stderr, "download_bench_driver: could not remove %s\n", folder);
+    }
+    bool complete = failures == 0 && (expect < 0 || bytes == expect);
+    return complete ? 0 : 1;
+}
