@@ -83,6 +83,44 @@ TEST_F(DownloaderTest, ResetDropsEveryTaskWithoutCallsAndKeepsOnlyTheReadTimeout
     EXPECT_EQ(1, resultCount());
 }
 
+// The restart resets the downloader from inside a scheduler tick, after every schedule was dropped.
+class RestartStep : public cocos2d::CCObject
+{
+public:
+    void update(float) override
+    {
+        cocos2d::CCScheduler* scheduler = cocos2d::CCDirector::sharedDirector()->getScheduler();
+        scheduler->unscheduleUpdateForTarget(this);
+        scheduler->unscheduleAll();
+        cocos2d::Downloader::defaultDownloader()->reset();
+        ran = true;
+    }
+    bool ran = false;
+};
+
+TEST_F(DownloaderTest, ResetInsideATickAfterUnschedulingAllKeepsTheUpdateScheduled)
+{
+    peer->addFile("f", "still running");
+    RestartStep step;
+    cocos2d::CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(&step, 0, false);
+    frame();
+    ASSERT_TRUE(step.ran);
+    get("after", peer->url("/file/f"));
+    ASSERT_TRUE(pumpUntilResults(1));
+    EXPECT_EQ("still running", result(0).data);
+}
+
+TEST_F(DownloaderTest, EngineDestroysItsDownloaderWithTheTransfersStillRunning)
+{
+    get("held", peer->url("/hold/x"));
+    ASSERT_TRUE(pumpUntil([&] { return peer->inFlight() == 1; }));
+    cocos2d::CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    EXPECT_EQ(nullptr, cocos2d::Downloader::defaultDownloader());
+    engine = cocos2d::CCLuaEngine::defaultEngine();
+    cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    EXPECT_NE(nullptr, cocos2d::Downloader::defaultDownloader());
+}
+
 TEST_F(DownloaderTest, ManyTasksNeverRunMoreThanTheConnectionLimit)
 {
     setOption("MAXCONNECTS", "3");
