@@ -10,6 +10,8 @@
 -- - check a LUA_FUNCTION argument with toluafix_isfunction and store it as a handler id
 --   (toluafix_ref_function);
 -- - not register LUA_FUNCTION as a type of its own;
+-- - make every bound function guard itself against native exceptions (TOLUA_GUARD_BEGIN/END) and
+--   register it as it is, and check argument types with interned type names (TOLUA_TYPE);
 -- - read and write a "tolua_property__cc" property through the class's get<Name> and set<Name>;
 -- - with -E registration=<function>, register the type names through that function (the binding's
 --   fixed list) instead of the generator's own tolua_reg_types.
@@ -103,6 +105,15 @@ local function fix_output(code)
         code = string.gsub(code, "\n/%* Exported function %*/\n",
                            "\n/* Exported function */\nvoid " .. registration .. "(lua_State* tolua_S);\n", 1)
     end
+    -- Every bound function guards itself against native exceptions (no trampoline around it) and
+    -- checks its arguments' types with interned type names.
+    code = string.gsub(code, "(\nstatic int (tolua_[%w_]+)%(lua_State%* tolua_S%)\n{\n)(.-)(\n}\n#endif //#ifndef TOLUA_DISABLE)",
+        function(head, name, body, tail)
+            local lname = string.match(body, "in function '([^']*)'") or string.match(body, "accessing variable '([^']*)'") or name
+            return head .. "TOLUA_GUARD_BEGIN\n" .. body .. "\nTOLUA_GUARD_END(\"" .. lname .. "\")\nreturn 0;" .. tail
+        end)
+    code = string.gsub(code, "\n(%s*)tolua_function%(tolua_S,", "\n%1tolua_function_guarded(tolua_S,")
+    code = string.gsub(code, "tolua_isusertype%(tolua_S,(%-?%d+),\"([^\"]+)\"", "tolua_isusertype(tolua_S,%1,TOLUA_TYPE(\"%2\")")
     -- The generation date would make every build a new file.
     code = string.gsub(code, "\n%*%* Generated automatically by ([^\n]-) on [^\n]*\n", "\n** Generated automatically by %1.\n")
     return code

@@ -170,6 +170,54 @@ TOLUA_API void tolua_getpeer(lua_State* L, int lo);
 // The Lua thread running the innermost bound function on this native thread, or NULL.
 TOLUA_API lua_State* tolua_current_thread();
 
+// Registers a C function as it is: unlike tolua_function it adds no guard, for functions that
+// guard themselves (TOLUA_GUARD_BEGIN/END, as generated code does).
+TOLUA_API void tolua_function_guarded(lua_State* L, const char* name, lua_CFunction func);
+
+// The process-wide copy of a type name. Type checks compare names by address first, so a check
+// given an interned name succeeds without comparing characters.
+TOLUA_API const char* tolua_interntype(const char* name);
+#define TOLUA_TYPE(name)                                                                                     \
+    (                                                                                                        \
+        []() -> const char*                                                                                  \
+        {                                                                                                    \
+            static const char* const s_interned = tolua_interntype(name);                                    \
+            return s_interned;                                                                               \
+        }())
+
+// Marks which Lua thread runs bound code, restoring the outer one however the call ends.
+extern thread_local lua_State* tolua_t_currentThread __attribute__((tls_model("initial-exec")));
+class tolua_ThreadScope
+{
+public:
+    explicit tolua_ThreadScope(lua_State* L) : m_pOuter(tolua_t_currentThread) { tolua_t_currentThread = L; }
+    ~tolua_ThreadScope() { tolua_t_currentThread = m_pOuter; }
+
+private:
+    lua_State* m_pOuter;
+};
+
+// Raises a native exception's text as a Lua error of L: the text as it is for a tolua_LuaError
+// (`function` NULL), else "native exception in function '<function>': <text>".
+[[noreturn]] TOLUA_API void tolua_raise_native(lua_State* L, const char* function, const char* what);
+
+// Brackets the body of a bound C function (with its state named tolua_S) so that native exceptions
+// become Lua errors on the calling Lua thread; no cost unless something is thrown.
+#define TOLUA_GUARD_BEGIN                                                                                    \
+    try                                                                                                      \
+    {                                                                                                        \
+        tolua_ThreadScope tolua_scope(tolua_S);
+#define TOLUA_GUARD_END(function)                                                                            \
+    }                                                                                                        \
+    catch (const tolua_LuaError& e)                                                                          \
+    {                                                                                                        \
+        tolua_raise_native(tolua_S, NULL, e.what());                                                         \
+    }                                                                                                        \
+    catch (const std::exception& e)                                                                          \
+    {                                                                                                        \
+        tolua_raise_native(tolua_S, function, e.what());                                                     \
+    }
+
 // Ends Lua's ownership of `p`, boxed by the userdata at `lo`: answers false (and does nothing) when
 // Lua does not own it; otherwise clears the ownership and, unless `keepBox`, empties the box and
 // forgets it, so that Lua can no longer reach the object.

@@ -1,52 +1,37 @@
 // Metamethods of class and module tables, and the trampoline around every registered C function.
 #include "tolua_event.h"
 
+#include <cstdlib>
 #include <string>
 
 const char tolua_key_name = 0;
 const char tolua_key_super = 0;
 const char tolua_key_get = 0;
 
+thread_local lua_State* tolua_t_currentThread = NULL;
+
 namespace
 {
-thread_local lua_State* t_currentThread = NULL;
-
-// Marks which Lua thread runs bound code, restoring the outer one however the call ends.
-class CurrentThreadScope
-{
-public:
-    explicit CurrentThreadScope(lua_State* L) : m_pOuter(t_currentThread) { t_currentThread = L; }
-    ~CurrentThreadScope() { t_currentThread = m_pOuter; }
-
-private:
-    lua_State* m_pOuter;
-};
-
 // Upvalue 1: the wrapped C function; upvalue 2: its Lua name. A Lua error passes through untouched
 // (it is a C++ exception the runtime knows how to unwind); a std::exception becomes a Lua error
-// raised on this function's own thread, after its handler has finished.
+// raised on this function's own thread.
 int trampoline(lua_State* L)
 {
     lua_CFunction func = lua_tocfunction(L, lua_upvalueindex(1));
-    std::string message;
+    try
     {
-        CurrentThreadScope scope(L);
-        try
-        {
-            return func(L);
-        }
-        catch (const tolua_LuaError& e)
-        {
-            message = e.what();
-        }
-        catch (const std::exception& e)
-        {
-            const char* name = lua_tostring(L, lua_upvalueindex(2));
-            message = std::string("native exception in function '") + (name ? name : "?") + "': " + e.what();
-        }
+        tolua_ThreadScope scope(L);
+        return func(L);
     }
-    lua_pushlstring(L, message.data(), message.size());
-    return lua_error(L);
+    catch (const tolua_LuaError& e)
+    {
+        tolua_raise_native(L, NULL, e.what());
+    }
+    catch (const std::exception& e)
+    {
+        const char* name = lua_tostring(L, lua_upvalueindex(2));
+        tolua_raise_native(L, name ? name : "?", e.what());
+    }
 }
 
 // Walks the class chain starting with the table at the top of the stack (popping it): pushes the
@@ -469,5 +454,19 @@ void tolua_pushtrampoline(lua_State* L, lua_CFunction func, const char* name)
 
 TOLUA_API lua_State* tolua_current_thread()
 {
-    return t_currentThread;
+    return tolua_t_currentThread;
+}
+
+TOLUA_API void tolua_raise_native(lua_State* L, const char* function, const char* what)
+{
+    if (function == NULL)
+    {
+        lua_pushstring(L, what);
+    }
+    else
+    {
+        lua_pushfstring(L, "native exception in function '%s': %s", function, what);
+    }
+    lua_error(L);
+    abort();
 }

@@ -258,9 +258,11 @@ TOLUA_API int tolua_isusertype(lua_State* L, int lo, const char* type, int def, 
         // The common case first: an object passed as itself or as one of its bases.
         if (lua_getmetatable(L, lo))
         {
-            bool ok = tolua_typeinfo_has(tolua_typeinfo(L, -1), type);
-            lua_pop(L, 1);
-            if (ok)
+            lua_rawgetp(L, -1, &tolua_key_super);
+            // The metatable keeps the type info alive.
+            const tolua_TypeInfo* info = (const tolua_TypeInfo*)lua_touserdata(L, -1);
+            lua_pop(L, 2);
+            if (tolua_typeinfo_has(info, type))
             {
                 return 1;
             }

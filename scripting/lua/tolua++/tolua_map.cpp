@@ -423,6 +423,18 @@ TOLUA_API void tolua_function(lua_State* L, const char* name, lua_CFunction func
     lua_rawset(L, -3);
 }
 
+TOLUA_API void tolua_function_guarded(lua_State* L, const char* name, lua_CFunction func)
+{
+    lua_pushstring(L, name);
+    lua_pushcfunction(L, func);
+    lua_rawset(L, -3);
+}
+
+TOLUA_API const char* tolua_interntype(const char* name)
+{
+    return intern(name);
+}
+
 TOLUA_API void tolua_constant(lua_State* L, const char* name, lua_Number value)
 {
     lua_pushstring(L, name);
@@ -582,9 +594,21 @@ const tolua_TypeInfo* tolua_typeinfo(lua_State* L, int mt)
 
 bool tolua_typeinfo_has(const tolua_TypeInfo* info, const char* name)
 {
-    for (int i = 0; info && i < info->count; ++i)
+    if (info == NULL)
     {
-        if (info->names[i] == name || strcmp(info->names[i], name) == 0)
+        return false;
+    }
+    // The names are interned: an interned name is found by its address alone.
+    for (int i = 0; i < info->count; ++i)
+    {
+        if (info->names[i] == name)
+        {
+            return true;
+        }
+    }
+    for (int i = 0; i < info->count; ++i)
+    {
+        if (strcmp(info->names[i], name) == 0)
         {
             return true;
         }

@@ -221,12 +221,12 @@ TOLUA_API void* tolua_touserdata(lua_State* L, int narg, void* def)
 
 TOLUA_API void* tolua_tousertype(lua_State* L, int narg, void* def)
 {
-    if (isNone(L, narg))
+    // For a stack index past the top lua_type answers LUA_TNONE.
+    int type = narg > 0 ? lua_type(L, narg) : (isNone(L, narg) ? LUA_TNONE : lua_type(L, narg));
+    switch (type)
     {
+    case LUA_TNONE:
         return def;
-    }
-    switch (lua_type(L, narg))
-    {
     case LUA_TUSERDATA:
     {
         tolua_Box* box = (tolua_Box*)lua_touserdata(L, narg);

@@ -1,0 +1,166 @@
+// A bound method called from Lua (`node:getTag()` in a loop) against a bare C function registered
+// in the same Lua state and called the same number of times (`bareGetTag(node)`), in one run.
+// Prints the ratio of the two at the end; the target is a bound call within 3 times a bare one.
+#include "LuaBindings.h"
+#include "base_nodes/CCNode.h"
+#include "lauxlib.h"
+#include "lualib.h"
+#include "tolua++.h"
+#include "tolua_fix.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+using namespace cocos2d;
+
+namespace
+{
+
+const int kCallsPerIteration = 1000;
+
+// What a hand-written binding of getTag would do at the least: read the object out of its box.
+int bareGetTag(lua_State* L)
+{
+    CCNode* node = *(CCNode**)lua_touserdata(L, 1);
+    lua_pushnumber(L, node ? node->getTag() : 0);
+    return 1;
+}
+
+class LuaFixture
+{
+public:
+    LuaFixture()
+    {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        openScriptBindings(L);
+        toluafix_open(L);
+        lua_register(L, "bareGetTag", bareGetTag);
+        const char* code = "node = CCNode:create()\n"
+                           "node:retain()\n"
+                           "node:setTag(7)\n"
+                           "function boundCalls(n)\n"
+                           "    local node = node\n"
+                           "    for i = 1, n do node:getTag() end\n"
+                           "end\n"
+                           "function bareCalls(n)\n"
+                           "    local node = node\n"
+                           "    for i = 1, n do bareGetTag(node) end\n"
+                           "end\n";
+        if (luaL_dostring(L, code) != LUA_OK)
+        {
+            std::fprintf(stderr, "set-up failed: %s\n", lua_tostring(L, -1));
+        }
+    }
+
+    void call(const char* function)
+    {
+        lua_getglobal(L, function);
+        lua_pushnumber(L, kCallsPerIteration);
+        lua_call(L, 1, 0);
+    }
+
+    lua_State* L;
+};
+
+LuaFixture& fixture()
+{
+    static LuaFixture* f = new LuaFixture();
+    return *f;
+}
+
+void runCalls(benchmark::State& state, const char* function)
+{
+    LuaFixture& f = fixture();
+    for (auto _ : state)
+    {
+        f.call(function);
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+}
+
+void BM_BoundMethodCall(benchmark::State& state)
+{
+    runCalls(state, "boundCalls");
+}
+
+void BM_BareFunctionCall(benchmark::State& state)
+{
+    runCalls(state, "bareCalls");
+}
+
+// Many short repetitions, interleaved at random between the two (see main), judged by their fastest
+// run: load on the machine only ever adds time, and it hits both alike.
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_BoundMethodCall)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.05)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_BareFunctionCall)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.05)
+    ->ComputeStatistics("min", fastest);
+
+// The console output as usual, plus the fastest time per iteration of each benchmark.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    std::map<std::string, double> fastest;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+        {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+            {
+                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Interleaving is on unless the command line says otherwise (a later flag wins).
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = (int)args.size();
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    double bound = reporter.fastest["BM_BoundMethodCall"];
+    double bare = reporter.fastest["BM_BareFunctionCall"];
+    if (bound <= 0 || bare <= 0)
+    {
+        std::printf("ratio: not both calls ran\n");
+        return 0;
+    }
+    double ratio = bound / bare;
+    std::printf("ratio bound node:getTag() / bare C function: %.2f (target <= 3.00) %s\n", ratio,
+                ratio <= 3.0 ? "met" : "MISSED");
+    return 0;
+}
