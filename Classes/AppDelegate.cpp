@@ -1,35 +1,15 @@
 #include "AppDelegate.h"
 #include "CCFileUtilsPackage.h"
+#include "CCLuaEngine.h"
 #include "cocos2d.h"
 
 USING_NS_CC;
 
 namespace
 {
-// Shown until the game's scripts take over: a few coloured layers, so that a run proves the
-// window, the renderer and the frame loop.
-CCScene* createBuiltInScene()
+CCLuaEngine* currentLuaEngine()
 {
-    CCScene* scene = CCScene::create();
-    CCSize size = CCDirector::sharedDirector()->getWinSize();
-
-    CCLayerGradient* background = CCLayerGradient::create(ccc4(20, 30, 60, 255), ccc4(60, 20, 50, 255));
-    scene->addChild(background, 0);
-
-    const ccColor4B colours[] = {ccc4(230, 80, 60, 255), ccc4(240, 200, 60, 255), ccc4(70, 180, 110, 255),
-                                 ccc4(70, 130, 220, 255)};
-    const int count = sizeof(colours) / sizeof(colours[0]);
-    float side = size.height / 4;
-    for (int i = 0; i < count; ++i)
-    {
-        CCLayerColor* square = CCLayerColor::create(colours[i], side, side);
-        square->ignoreAnchorPointForPosition(false);
-        square->setAnchorPoint(ccp(0.5f, 0.5f));
-        square->setPosition(ccp(size.width * (i + 1) / (count + 1), size.height / 2));
-        square->runAction(CCRepeatForever::create(CCRotateBy::create(4.0f, i % 2 ? -360.0f : 360.0f)));
-        scene->addChild(square, 1);
-    }
-    return scene;
+    return dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
 }
 } // namespace
 
@@ -42,30 +22,57 @@ AppDelegate::AppDelegate()
     }
 }
 
-AppDelegate::~AppDelegate() {}
+AppDelegate::~AppDelegate()
+{
+    // Process exit: the scripts get their last word, then the Lua state is closed.
+    CCLuaEngine* engine = currentLuaEngine();
+    if (engine)
+    {
+        engine->executeGlobalFunction("applicationDidExit");
+        CCLuaEngine::defaultEngine()->closeLuaStack();
+    }
+}
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
-    CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(CCEGLView::sharedOpenGLView());
-    director->runWithScene(createBuiltInScene());
+    CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
+
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    // A failing script leaves the application running with whatever it set up before failing.
+    engine->executeScriptFile("preload/main");
     return true;
 }
 
 void AppDelegate::applicationDidEnterBackground()
 {
-    CCDirector::sharedDirector()->stopAnimation();
+    CCLuaEngine* engine = currentLuaEngine();
+    if (engine)
+    {
+        engine->executeGlobalFunction("applicationDidEnterBackground");
+    }
 }
 
 void AppDelegate::applicationWillEnterForeground()
 {
-    CCDirector::sharedDirector()->startAnimation();
+    CCLuaEngine* engine = currentLuaEngine();
+    if (engine)
+    {
+        engine->executeGlobalFunction("applicationWillEnterForeground");
+    }
 }
 
-void AppDelegate::applicationDidReceiveMemoryWarning() {}
+void AppDelegate::applicationDidReceiveMemoryWarning()
+{
+    CCLuaEngine* engine = currentLuaEngine();
+    if (engine)
+    {
+        engine->executeGlobalFunction("applicationDidReceiveMemoryWarning");
+    }
+}
 
 void AppDelegate::restart()
 {
-    // The restart of the Lua world arrives with the Lua host.
-    CCLog("restart is not available before the Lua host is built");
+    // Restarting the Lua world in place is not built yet.
+    CCLog("restart: restarting the Lua world is not supported by this host yet");
 }

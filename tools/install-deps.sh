@@ -20,7 +20,7 @@ PACKAGES=(
     libsdl2-dev libsdl2-mixer-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     # images and fonts
     libpng-dev libjpeg-dev libwebp-dev zlib1g-dev libfreetype-dev libfontconfig-dev
-    fonts-liberation fonts-dejavu-core
+    fonts-liberation fonts-dejavu-core fonts-wqy-microhei
 )
 
 missing=()

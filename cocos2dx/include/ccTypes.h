@@ -245,7 +245,7 @@ struct ccFontDefinition
 {
     ccFontDefinition()
         : m_alignment(kCCTextAlignmentCenter), m_vertAlignment(kCCVerticalTextAlignmentTop),
-          m_fontFillColor(ccWHITE), m_fontSize(0)
+          m_fontFillColor(ccWHITE), m_fontSize(20)
     {
         m_dimensions = CCSizeMake(0, 0);
     }
