@@ -1,0 +1,101 @@
+// The sample game packed and run headless through the real application delegate: its scene is
+// drawn, and the lifecycle reaches the Lua globals in the order and number a phone would call them.
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "cocos2d.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+USING_NS_CC;
+
+namespace
+{
+std::string makeTempDir()
+{
+    char pattern[] = "/tmp/kestrel-scenario-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "";
+}
+
+std::vector<std::string> luaPrints(const std::string& logPath)
+{
+    std::ifstream in(logPath, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    const std::string prefix = "[LUA-print] ";
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        if (line.compare(0, prefix.size(), prefix) == 0)
+        {
+            lines.push_back(line.substr(prefix.size()));
+        }
+    }
+    return lines;
+}
+
+bool near(const ccColor4B& c, int r, int g, int b)
+{
+    return abs(c.r - r) <= 12 && abs(c.g - g) <= 12 && abs(c.b - b) <= 12;
+}
+
+TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
+{
+    const std::string root = makeTempDir();
+    ASSERT_FALSE(root.empty());
+    const std::string game = root + "/game";
+    const std::string writable = root + "/writable/";
+    const std::string pack = std::string(KESTREL_BINARY_DIR) + "/tools/kestrel-pack -q " + KESTREL_SOURCE_DIR +
+                             "/samples/hello/src " + game;
+    ASSERT_EQ(0, system(pack.c_str())) << pack;
+
+    CCFileUtils::sharedFileUtils()->setWritablePath(writable);
+    CCFileUtils::sharedFileUtils()->setDefaultResourceRootPath(game + "/assets/");
+    CCEGLView::setStartupOptions(true, 480, 320);
+
+    {
+        AppDelegate app;
+        ASSERT_TRUE(CCEGLView::sharedOpenGLView() != NULL);
+        AppController controller;
+        app.setMaxFrames(5);
+        app.run();
+
+        CCEGLView* view = CCEGLView::sharedOpenGLView();
+        // The centre of the first square is red whatever its rotation; a corner shows the gradient.
+        EXPECT_TRUE(near(view->readPixel(96, 160), 230, 80, 60));
+        ccColor4B corner = view->readPixel(2, 2);
+        EXPECT_TRUE(near(corner, 60, 20, 50) || near(corner, 20, 30, 60))
+            << (int)corner.r << "," << (int)corner.g << "," << (int)corner.b;
+
+        // A return from the background: background once, foreground twice.
+        controller.applicationWillResignActive();
+        controller.applicationDidEnterBackground();
+        controller.applicationWillEnterForeground();
+        controller.applicationDidBecomeActive();
+        // An interruption without the background (an alert): foreground once.
+        controller.applicationWillResignActive();
+        controller.applicationDidBecomeActive();
+    } // process exit of the application object: applicationDidExit
+
+    std::vector<std::string> prints = luaPrints(writable + "Kestrel.log");
+    ASSERT_FALSE(prints.empty());
+    EXPECT_EQ(0u, prints[0].find("preload/main: scene running"));
+    std::vector<std::string> lifecycle(prints.begin() + 1, prints.end());
+    EXPECT_EQ((std::vector<std::string>{"applicationDidEnterBackground", "applicationWillEnterForeground",
+                                        "applicationWillEnterForeground", "applicationWillEnterForeground",
+                                        "applicationDidExit"}),
+              lifecycle);
+
+    std::string cleanup = "rm -rf " + root;
+    system(cleanup.c_str());
+}
+} // namespace
