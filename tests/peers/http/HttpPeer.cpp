@@ -285,20 +285,18 @@ HttpPeer::HttpPeer(int port, bool tls) : m_tls(tls)
 HttpPeer::~HttpPeer()
 {
     m_stopping = true;
+    // No connection is accepted after this; those that are open are ended so their threads return.
+    m_acceptThread.join();
+    std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const std::shared_ptr<Connection>& connection : m_open)
         {
             shutdown(connection->fd, SHUT_RDWR);
         }
-    }
-    m_released.notify_all();
-    m_acceptThread.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
         threads.swap(m_threads);
     }
+    m_released.notify_all();
     for (std::thread& thread : threads)
     {
         thread.join();
