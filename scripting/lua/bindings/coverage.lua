@@ -83,7 +83,7 @@ for line in openBody:gmatch("[^\n]+") do
     elseif line:match("tolua_endmodule%(tolua_S%)") then
         stack[#stack] = nil
     else
-        local fname = line:match('tolua_function%(tolua_S,"([^"]*)"')
+        local fname = line:match('tolua_function%(tolua_S,"([^"]*)"') or line:match('tolua_function_guarded%(tolua_S,"([^"]*)"')
         if fname then
             local m = current()
             if not m.functions[fname] then

@@ -51,6 +51,27 @@ void addSuperName(lua_State* L, int mt, const char* name)
     tolua_typeinfo_add(L, mt, name);
 }
 
+// Adds every name of the type info of metatable `from` (registered as `name`) to the type info of
+// each other registered metatable that already holds `name`.
+void lendSupersToDerived(lua_State* L, int from, const char* name)
+{
+    from = lua_absindex(L, from);
+    const char* interned = intern(name);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX))
+    {
+        if (lua_istable(L, -1) && !lua_rawequal(L, -1, from))
+        {
+            const tolua_TypeInfo* info = tolua_typeinfo(L, -1);
+            if (info != NULL && tolua_typeinfo_has(info, interned))
+            {
+                addSupers(L, -1, from);
+            }
+        }
+        lua_pop(L, 1);
+    }
+}
+
 // Gives the metatable at mt a box table of its own unless it has one.
 void ensureUbox(lua_State* L, int mt)
 {
@@ -399,6 +420,10 @@ TOLUA_API void tolua_cclass(lua_State* L, const char* lname, const char* name, c
         ensureUbox(L, mt);
     }
     copyUbox(L, cmt, mt);
+    // Classes registered before this one with it as their base got its names only: give them its
+    // bases' names too.
+    lendSupersToDerived(L, mt, name);
+    lendSupersToDerived(L, cmt, constName.c_str());
     // A const object finds the methods of its class.
     lua_pushvalue(L, mt);
     lua_setmetatable(L, cmt);

@@ -1,0 +1,85 @@
+// The coverage report the build writes for the binding.
+#include "lua_test_support.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+std::string readReport()
+{
+    std::ifstream in(std::string(KESTREL_BINARY_DIR) + "/scripting/lua/binding-coverage.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The report's row of one class: its bound function names (overload counts dropped).
+std::set<std::string> reportedFunctions(const std::string& report, const std::string& className)
+{
+    std::set<std::string> names;
+    size_t row = report.find("\n| " + className + " | ");
+    if (row == std::string::npos)
+    {
+        return names;
+    }
+    size_t end = report.find('\n', row + 1);
+    std::string line = report.substr(row + 1, end - row - 1);
+    std::string list = line.substr(line.rfind(" | ") + 3);
+    std::istringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ','))
+    {
+        size_t first = item.find_first_not_of(' ');
+        size_t last = item.find_first_of(" |", first);
+        names.insert(item.substr(first, last - first));
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(LuaTest, CoverageReportCountsAgainstTheFullSurface)
+{
+    std::string report = readReport();
+    ASSERT_FALSE(report.empty()) << "the build writes scripting/lua/binding-coverage.md";
+    EXPECT_NE(std::string::npos, report.find("| class tables | 291 | 291 | 100.0% |"));
+    EXPECT_NE(std::string::npos, report.find("| arrays | 1 | 1 | 100.0% |"));
+    EXPECT_NE(std::string::npos, report.find("| type names | 306 | 306 | 100.0% |"));
+    for (const char* figure : {" | 2016 | ", " | 235 | ", " | 504 | "})
+    {
+        EXPECT_NE(std::string::npos, report.find(figure)) << figure;
+    }
+    EXPECT_EQ(std::string::npos, report.find("Missing class tables"));
+    EXPECT_EQ(std::string::npos, report.find("Out of registration order"));
+}
+
+TEST_F(LuaTest, CoverageReportListsWhatTheClassTablesHold)
+{
+    std::string report = readReport();
+    for (const char* className : {"CCNode", "CCDirector", "CCImage", "CCTransitionFade"})
+    {
+        std::string code = std::string("local names = {}\n"
+                                       "for k, v in pairs(") +
+                           className +
+                           ") do\n"
+                           "  if type(k) == 'string' and type(v) == 'function' and not k:find('^[.]') and not k:find('^__') then\n"
+                           "    names[#names + 1] = k\n"
+                           "  end\n"
+                           "end\n"
+                           "table.sort(names)\n"
+                           "return table.concat(names, ',')";
+        std::string fromLua = eval(code);
+        std::set<std::string> reported = reportedFunctions(report, className);
+        reported.erase(".call");
+        std::string fromReport;
+        for (const std::string& name : reported)
+        {
+            fromReport += (fromReport.empty() ? "" : ",") + name;
+        }
+        EXPECT_EQ(fromLua, fromReport) << className;
+    }
+}
