@@ -9,6 +9,7 @@
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "touch_dispatcher/CCTouch.h"
+#include "NetSystem.h"
 #include "support/CCNotificationCenter.h"
 
 #include <exception>
@@ -58,7 +59,10 @@ CCLuaEngine* CCLuaEngine::defaultEngine(void)
 CCLuaEngine::~CCLuaEngine(void)
 {
     // The reactor pool, the downloader and the rich-text system go first, in that order (added with
-    // their modules).
+    // their modules). The pool joins its threads; clients that Lua still holds carry on without a
+    // reactor until the state below collects them.
+    delete m_pNetSystem;
+    m_pNetSystem = NULL;
     delete m_pDownloader;
     m_pDownloader = NULL;
     if (m_pLuaStack)
@@ -82,6 +86,8 @@ bool CCLuaEngine::init(void)
     // Then, in this order: the rich-text system (created and initialised), the downloader and the
     // reactor pool (created and initialised, no thread yet): added with their modules.
     m_pDownloader = new Downloader();
+    m_pNetSystem = new Poco::NetSystem();
+    m_pNetSystem->init();
     return true;
 }
 

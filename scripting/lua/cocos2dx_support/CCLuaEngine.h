@@ -4,6 +4,11 @@
 #include "CCLuaStack.h"
 #include "script_support/CCScriptSupport.h"
 
+namespace Poco
+{
+class NetSystem;
+}
+
 NS_CC_BEGIN
 
 class Downloader;
@@ -57,7 +62,8 @@ public:
     // Closes the Lua state (process exit); the engine and its stack object stay.
     void closeLuaStack(void);
 
-    // getNetSystem() answers the network reactor pool: added with the reactor pool.
+    // The network reactor pool of the game-server clients.
+    Poco::NetSystem* getNetSystem(void) { return m_pNetSystem; }
 
 protected:
     CCLuaEngine(void) : m_pLuaStack(NULL) {}
@@ -70,6 +76,7 @@ private:
     // The rich-text system (HtmlSystem), the downloader (Downloader) and the reactor pool
     // (Poco::NetSystem) are owned here, in that order: added with their modules.
     Downloader* m_pDownloader = NULL;
+    Poco::NetSystem* m_pNetSystem = NULL;
 };
 
 NS_CC_END

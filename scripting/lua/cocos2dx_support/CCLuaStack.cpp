@@ -6,6 +6,7 @@
 #include "Cocos2dxLuaLoader.h"
 #include "LuaBindings.h"
 #include "LuaModules.h"
+#include "NetClient.h"
 #include "tolua++.h"
 #include "tolua_fix.h"
 
@@ -281,7 +282,7 @@ bool CCLuaStack::init(void)
     luaopen_socket_preload(m_state);
     lua_pop(m_state, luaopen_LuaXML_lib(m_state));
     lua_pop(m_state, luaopen_NetStream(m_state));
-    // "NetClient" (luaopen_NetClient) opens here: added with the game-server client.
+    lua_pop(m_state, luaopen_NetClient(m_state));
     lua_pop(m_state, luaopen_expat(m_state));
     lua_pop(m_state, luaopen_utf8(m_state));
     openModule(m_state, "md5", luaopen_md5_core);

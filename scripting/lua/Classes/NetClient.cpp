@@ -1,0 +1,798 @@
+#include "NetClient.h"
+
+#include "CCCommon.h"
+#include "CCDirector.h"
+#include "CCLuaEngine.h"
+#include "CCLuaStack.h"
+#include "CCScheduler.h"
+#include "NetReactor.h"
+#include "ccMacros.h"
+#include "platform/CCClock.h"
+#include "tolua_fix.h"
+
+#include "lauxlib.h"
+#include "lua.h"
+
+#include <Poco/Exception.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace Poco
+{
+
+namespace
+{
+
+std::atomic<unsigned int> s_maxFrameLength{16u * 1024u * 1024u};
+std::atomic<unsigned int> s_receiveBufferSize{1024u * 1024u};
+
+// The prefix of every frame: magic and length.
+const unsigned int kFramePrefixSize = 8;
+const unsigned int kMinReceiveBufferSize = 16;
+
+cocos2d::CCScheduler* scheduler()
+{
+    return cocos2d::CCDirector::sharedDirector()->getScheduler();
+}
+
+// The state that owns `L` (its main thread): a coroutine is the same Lua world.
+lua_State* mainThreadOf(lua_State* L)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    lua_State* main = lua_tothread(L, -1);
+    lua_pop(L, 1);
+    return main;
+}
+
+} // namespace
+
+bool MsgCode::read(NetStream& stream)
+{
+    return stream.read(m_first) && stream.read(m_second);
+}
+
+bool MsgCode::write(NetStream& stream) const
+{
+    return stream.write(m_first) && stream.write(m_second);
+}
+
+bool S2CMsgHeader::read(NetStream& stream)
+{
+    return MsgHeader::read(stream) && stream.read(m_value);
+}
+
+bool S2CMsgHeader::write(NetStream& stream) const
+{
+    return MsgHeader::write(stream) && stream.write(m_value);
+}
+
+bool C2SMsgHeader::read(NetStream& stream)
+{
+    return MsgHeader::read(stream) && stream.read(m_hash);
+}
+
+bool C2SMsgHeader::write(NetStream& stream) const
+{
+    return MsgHeader::write(stream) && stream.write(m_hash);
+}
+
+bool NetClient::TimeStat::checkTimeout(unsigned int now) const
+{
+    if (!m_bEnabled)
+    {
+        throw Poco::IllegalStateException("TimeStat::checkTimeout: is not enable");
+    }
+    return static_cast<float>(now - m_uLastTime) > m_fTimeout * 1000.0f;
+}
+
+void NetClient::setMaxFrameLength(unsigned int bytes)
+{
+    s_maxFrameLength = bytes;
+}
+
+unsigned int NetClient::getMaxFrameLength()
+{
+    return s_maxFrameLength;
+}
+
+void NetClient::setReceiveBufferSize(unsigned int bytes)
+{
+    s_receiveBufferSize = std::max(bytes, kMinReceiveBufferSize);
+}
+
+unsigned int NetClient::getReceiveBufferSize()
+{
+    return s_receiveBufferSize;
+}
+
+unsigned int NetClient::computeBodyHash(const unsigned char* data, unsigned int n)
+{
+    // Unsigned arithmetic gives the two's-complement results without overflow traps; the right
+    // shifts are arithmetic, so they go through a signed value.
+    unsigned int h = 0x811C9DC5u;
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        unsigned int s = static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(data[i])));
+        h = (h ^ s) * 0x01000193u;
+    }
+    h += h << 7;
+    h ^= static_cast<unsigned int>(static_cast<int>(h) >> 6);
+    h += h << 3;
+    h ^= static_cast<unsigned int>(static_cast<int>(h) >> 8);
+    h += h << 1;
+    return h;
+}
+
+SharedPtr<MemoryDataStream> NetClient::buildFrame(unsigned char first, unsigned char second,
+                                                  const unsigned char* body, unsigned int n)
+{
+    NetStream frame(C2SMsgHeader::getSize() + n + kFramePrefixSize, NetStream::kByteOrderNetwork);
+    frame.write(kNetFrameMagic);
+    frame.write(static_cast<unsigned int>(C2SMsgHeader::getSize() + n));
+    C2SMsgHeader header;
+    header.m_code = MsgCode(first, second);
+    header.m_hash = computeBodyHash(body, n);
+    header.write(frame);
+    if (n > 0)
+    {
+        frame.write(body, n);
+    }
+    return frame._getData();
+}
+
+NetClient::NetClient(NetReactor* reactor, int msgHandler, int stateHandler, lua_State* L)
+    : m_bWaitingHeader(true), m_dBaseTime(cocos2d::CCClock::current()->now()), m_pReactor(reactor),
+      m_nMsgHandler(msgHandler), m_nStateHandler(stateHandler), m_pLuaState(NULL), m_bClosePending(false),
+      m_bRefused(false), m_bCollected(false), m_bReactorReleasePending(false), m_passHolds(0)
+{
+    if (L)
+    {
+        cocos2d::CCLuaEngine* engine = cocos2d::CCLuaEngine::defaultEngine();
+        lua_State* engineState = engine->getLuaStack()->getLuaState();
+        m_pLuaState = mainThreadOf(L);
+        if (m_pLuaState != engineState)
+        {
+            // Handlers of another state would be looked up in the wrong registry: this client
+            // never runs. Inside a Lua call the hook raises and construction ends here.
+            m_bRefused = true;
+            m_pReactor = NULL;
+            m_pLuaState = NULL;
+            m_nMsgHandler = 0;
+            m_nStateHandler = 0;
+            cocos2d::cc_assert_script_compatible(false, "not same lua stack");
+            cocos2d::CCLog("not same lua stack");
+            return;
+        }
+    }
+    scheduler()->scheduleUpdateForTarget(this, 0, false);
+    if (m_pReactor)
+    {
+        m_pReactor->addClient(this);
+    }
+}
+
+NetClient::~NetClient() {}
+
+unsigned int NetClient::now() const
+{
+    double elapsed = cocos2d::CCClock::current()->now() - m_dBaseTime;
+    if (!(elapsed > 0.0))
+    {
+        return 0;
+    }
+    return static_cast<unsigned int>(static_cast<unsigned long long>(elapsed * 1000.0));
+}
+
+bool NetClient::reactorRunning() const
+{
+    return m_pReactor && m_pReactor->isRunning();
+}
+
+// Main thread ------------------------------------------------------------------------------------
+
+void NetClient::connect(const std::string& host, unsigned short port)
+{
+    if (m_bRefused)
+    {
+        return;
+    }
+    if (m_state.value() != kStateDisconnected)
+    {
+        close();
+    }
+    try
+    {
+        // The look-up may block; the reactor must not wait for it.
+        Net::SocketAddress address(host, port);
+        FastMutex::ScopedLock lock(m_ioMutex);
+        m_serverAddress = address;
+        m_state = kStateConnecting;
+        m_stateToScript = kStateConnecting;
+    }
+    catch (Poco::Exception& e)
+    {
+        cocos2d::CCLog("SocketAddress error : [%s][%d] :%s", host.c_str(), (int)port, e.what());
+        FastMutex::ScopedLock lock(m_ioMutex);
+        m_state = kStateDisconnected;
+        m_stateToScript = kStateConnecting;
+    }
+}
+
+void NetClient::close()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    m_writeTimer.disable();
+    m_connectTimer.disable();
+    closeSocketLocked(true);
+}
+
+void NetClient::send(unsigned char first, unsigned char second, const SharedPtr<MemoryDataStream>& body)
+{
+    const unsigned char* data = NULL;
+    unsigned int n = 0;
+    if (body)
+    {
+        data = body->getCurrentRead();
+        n = body->getRemainReadSize();
+    }
+    SharedPtr<MemoryDataStream> frame = buildFrame(first, second, data, n);
+    FastMutex::ScopedLock lock(m_sendMutex);
+    m_sendQueue.push_back(frame);
+}
+
+void NetClient::takeReceived(std::list<S2CMsg>& out)
+{
+    std::list<S2CMsg> taken;
+    {
+        FastMutex::ScopedLock lock(m_recvMutex);
+        taken.swap(m_received);
+    }
+    out.splice(out.end(), taken);
+}
+
+void NetClient::giveBackReceived(std::list<S2CMsg>& messages)
+{
+    FastMutex::ScopedLock lock(m_recvMutex);
+    m_received.splice(m_received.begin(), messages);
+}
+
+void NetClient::reportState()
+{
+    if (m_bCollected || !m_pLuaState)
+    {
+        return;
+    }
+    int state = m_state.value();
+    if (state == m_stateToScript.value())
+    {
+        return;
+    }
+    m_stateToScript = state;
+    lua_State* L = m_pLuaState;
+    int top = lua_gettop(L);
+    toluafix_get_function_by_refid(L, m_nStateHandler);
+    if (lua_isfunction(L, -1))
+    {
+        lua_pushnumber(L, state);
+        cocos2d::CCLuaStack::executeLuaFunction(L, 1);
+    }
+    else
+    {
+        cocos2d::CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function ENCS_Disconnect",
+                       m_nStateHandler);
+    }
+    lua_settop(L, top);
+}
+
+void NetClient::update(float dt)
+{
+    if (m_bCollected)
+    {
+        // Collected while a reactor pass still used it: the reactor's reference goes once the
+        // pass is over, here on the main thread.
+        if (m_bReactorReleasePending && !isHeldByPass())
+        {
+            m_bReactorReleasePending = false;
+            scheduler()->unscheduleUpdateForTarget(this);
+            release();
+        }
+        return;
+    }
+    // A handler may collect this client; it stays valid until the delivery is done.
+    retain();
+    reportState();
+    std::list<S2CMsg> messages;
+    takeReceived(messages);
+    for (std::list<S2CMsg>::iterator it = messages.begin(); it != messages.end(); ++it)
+    {
+        if (m_bCollected || !m_pLuaState)
+        {
+            break;
+        }
+        lua_State* L = m_pLuaState;
+        int top = lua_gettop(L);
+        toluafix_get_function_by_refid(L, m_nMsgHandler);
+        if (!lua_isfunction(L, -1))
+        {
+            cocos2d::CCLog("[LUA ERROR] function refid '%d' does not reference a Lua function",
+                           m_nMsgHandler);
+        }
+        else
+        {
+            lua_pushnumber(L, it->m_header.m_code.m_first);
+            lua_pushnumber(L, it->m_header.m_code.m_second);
+            lua_pushnumber(L, it->m_header.m_value);
+            lua_pushlightuserdata(L, &it->m_body);
+            cocos2d::CCLuaStack::executeLuaFunction(L, 4);
+        }
+        lua_settop(L, top);
+    }
+    messages.clear();
+    release();
+}
+
+bool NetClient::isConnectting()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    return m_connectTimer.isEnabled();
+}
+
+void NetClient::collect()
+{
+    if (m_bCollected)
+    {
+        return;
+    }
+    close();
+    if (m_pReactor)
+    {
+        m_pReactor->removeClient(this);
+    }
+    cocos2d::CCScriptEngineProtocol* engine =
+        cocos2d::CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (engine && m_pLuaState)
+    {
+        if (m_nMsgHandler)
+        {
+            engine->removeScriptHandler(m_nMsgHandler);
+        }
+        if (m_nStateHandler)
+        {
+            engine->removeScriptHandler(m_nStateHandler);
+        }
+    }
+    m_nMsgHandler = 0;
+    m_nStateHandler = 0;
+    m_bCollected = true;
+    if (m_bReactorReleasePending)
+    {
+        // The update releases the reactor's reference later; it must run even after a clearing
+        // of the whole scheduler (a restart clears it before closing the Lua state).
+        scheduler()->scheduleUpdateForTarget(this, 0, false);
+    }
+    else
+    {
+        scheduler()->unscheduleUpdateForTarget(this);
+    }
+    release();
+}
+
+void NetClient::forgetLuaState()
+{
+    m_pLuaState = NULL;
+    m_nMsgHandler = 0;
+    m_nStateHandler = 0;
+}
+
+void NetClient::detachReactor()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    m_pReactor = NULL;
+    applyPendingCloseLocked();
+}
+
+// Both threads, I/O mutex held --------------------------------------------------------------------
+
+void NetClient::closeSocketLocked(bool fromMainThread)
+{
+    if (m_state.value() == kStateDisconnected)
+    {
+        return;
+    }
+    cocos2d::CCLog("close socket SocketID:%d", (int)m_socket.impl()->sockfd());
+    m_state = kStateDisconnected;
+    m_connectTimer.disable();
+    m_writeTimer.disable();
+    if (fromMainThread && reactorRunning())
+    {
+        // The reactor may be inside select on this socket: it closes it at its next step.
+        m_bClosePending = true;
+        return;
+    }
+    releaseSocketLocked();
+}
+
+void NetClient::releaseSocketLocked()
+{
+    m_bClosePending = false;
+    try
+    {
+        m_socket.close();
+    }
+    catch (Poco::Exception& e)
+    {
+        cocos2d::CCLog("NetClient::closeSocket:%s", e.displayText().c_str());
+    }
+    if (m_currentFrame)
+    {
+        // Written again from its first byte after the next connect.
+        m_currentFrame->resetReader();
+    }
+    m_bodyBuffer = NULL;
+    if (m_recvBuffer)
+    {
+        m_recvBuffer->reset();
+    }
+    m_bWaitingHeader = true;
+    m_connectTimer.disable();
+    m_writeTimer.disable();
+}
+
+void NetClient::applyPendingCloseLocked()
+{
+    if (m_bClosePending)
+    {
+        releaseSocketLocked();
+    }
+}
+
+void NetClient::connectNBLocked()
+{
+    m_connectTimer.enable();
+    m_connectTimer.update(now());
+    unsigned int size = s_receiveBufferSize;
+    if (!m_recvBuffer || m_recvBuffer->getBufferSize() != size)
+    {
+        m_recvBuffer = new MemoryDataStream(size);
+    }
+    else
+    {
+        m_recvBuffer->reset();
+    }
+    m_bWaitingHeader = true;
+    try
+    {
+        m_socket.connectNB(m_serverAddress);
+    }
+    catch (Poco::Exception& e)
+    {
+        cocos2d::CCLog("connectNB error : %s", e.displayText().c_str());
+    }
+}
+
+bool NetClient::finishConnectLocked()
+{
+    // Writable or readable is not yet connected: a refused or failed connect is ready too.
+    int error = 0;
+    try
+    {
+        error = m_socket.impl()->socketError();
+        if (error == 0)
+        {
+            m_socket.peerAddress();
+        }
+    }
+    catch (Poco::Exception& e)
+    {
+        if (error == 0)
+        {
+            error = e.code() ? e.code() : -1;
+        }
+    }
+    if (error != 0)
+    {
+        cocos2d::CCLog("NetClient::connect failed:[%d]", error);
+        closeSocketLocked(false);
+        return false;
+    }
+    cocos2d::CCLog("success connect to server");
+    m_state = kStateConnected;
+    m_connectTimer.disable();
+    return true;
+}
+
+void NetClient::compactReceiveBuffer()
+{
+    MemoryDataStream& buffer = *m_recvBuffer;
+    unsigned int unread = buffer.getRemainReadSize();
+    if (buffer.getCurrentRead() == buffer.getBuffer())
+    {
+        return;
+    }
+    if (unread > 0)
+    {
+        memmove(buffer.getBuffer(), buffer.getCurrentRead(), unread);
+    }
+    buffer.reset();
+    if (unread > 0)
+    {
+        buffer.seekWriter(static_cast<int>(unread));
+    }
+}
+
+// Reactor thread -----------------------------------------------------------------------------------
+
+void NetClient::takeNextFrame()
+{
+    if (!m_currentFrame)
+    {
+        FastMutex::ScopedLock lock(m_sendMutex);
+        if (!m_sendQueue.empty())
+        {
+            m_currentFrame = m_sendQueue.front();
+            m_sendQueue.pop_front();
+        }
+    }
+}
+
+void NetClient::connectNB()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    connectNBLocked();
+}
+
+bool NetClient::prepareForPass()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    applyPendingCloseLocked();
+    int state = m_state.value();
+    if (state == kStateConnecting && !m_connectTimer.isEnabled())
+    {
+        connectNBLocked();
+    }
+    // A descriptor made by the script's init before any connect has nothing to wait for.
+    return state != kStateDisconnected && m_socket.impl()->initialized();
+}
+
+void NetClient::closeSocket()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    closeSocketLocked(false);
+}
+
+void NetClient::onIdle()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    applyPendingCloseLocked();
+    takeNextFrame();
+}
+
+void NetClient::onReadable()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    applyPendingCloseLocked();
+    if (!m_socket.impl()->initialized() || m_state.value() == kStateDisconnected)
+    {
+        return;
+    }
+    takeNextFrame();
+    if (m_connectTimer.isEnabled() && !finishConnectLocked())
+    {
+        return;
+    }
+    if (!m_recvBuffer)
+    {
+        m_recvBuffer = new MemoryDataStream(s_receiveBufferSize);
+    }
+    if (m_recvBuffer->getRemainWriteSize() == 0)
+    {
+        compactReceiveBuffer();
+    }
+    int received = 0;
+    try
+    {
+        received = m_socket.receiveBytes(m_recvBuffer->getCurrentWrite(),
+                                         static_cast<int>(m_recvBuffer->getRemainWriteSize()));
+    }
+    catch (Poco::Exception& e)
+    {
+        cocos2d::CCLog("NetClient::onReadable:%s", e.displayText().c_str());
+        closeSocketLocked(false);
+        return;
+    }
+    if (received == 0)
+    {
+        cocos2d::CCLog("NetClient::onReadable:read zero bytes");
+        closeSocketLocked(false);
+        return;
+    }
+    if (received < 0)
+    {
+        // Nothing to read after all (a non-blocking socket).
+        return;
+    }
+    m_recvBuffer->seekWriter(received);
+    while (true)
+    {
+        if (m_recvBuffer->getRemainReadSize() == 0)
+        {
+            m_recvBuffer->reset();
+            break;
+        }
+        if (!parsePacket())
+        {
+            break;
+        }
+    }
+    if (m_state.value() != kStateDisconnected)
+    {
+        // The start of a frame cut at the end of this read waits at the buffer's start.
+        compactReceiveBuffer();
+    }
+}
+
+bool NetClient::parsePacket()
+{
+    MemoryDataStream& buffer = *m_recvBuffer;
+    if (m_bWaitingHeader)
+    {
+        if (buffer.getRemainReadSize() < S2CMsgHeader::getSize() + kFramePrefixSize)
+        {
+            return false;
+        }
+        NetStream reader(m_recvBuffer, NetStream::kByteOrderNetwork);
+        int magic = 0;
+        unsigned int length = 0;
+        reader.read(magic);
+        reader.read(length);
+        m_currentHeader.read(reader);
+        m_bWaitingHeader = false;
+        if (magic != kNetFrameMagic)
+        {
+            cocos2d::CCLog("magicCode is error : %d != %d remain[%d]", magic, kNetFrameMagic,
+                           (int)buffer.getRemainReadSize());
+            buffer.reset();
+            m_bWaitingHeader = true;
+            return false;
+        }
+        // The length is checked before anything is allocated from it.
+        unsigned int maxLength = s_maxFrameLength;
+        if (length == 0)
+        {
+            cocos2d::CCLog("zeor packageLen[%d/%d]", (int)length, (int)buffer.getRemainReadSize());
+            closeSocketLocked(false);
+            return false;
+        }
+        if (length < S2CMsgHeader::getSize() || length > maxLength)
+        {
+            cocos2d::CCLog("NetClient::parsePacket:bad packageLen[%u] max[%u]", length, maxLength);
+            closeSocketLocked(false);
+            return false;
+        }
+        unsigned int bodySize = length - S2CMsgHeader::getSize();
+        m_bodyBuffer = new MemoryDataStream(bodySize);
+        if (m_bodyBuffer->getBufferSize() != bodySize)
+        {
+            cocos2d::CCLog("NetClient::parsePacket:no memory for packageLen[%u]", length);
+            closeSocketLocked(false);
+            return false;
+        }
+    }
+    MemoryDataStream& body = *m_bodyBuffer;
+    unsigned int n = std::min(body.getRemainWriteSize(), buffer.getRemainReadSize());
+    if (n > 0)
+    {
+        memcpy(body.getCurrentWrite(), buffer.getCurrentRead(), n);
+        body.seekWriter(static_cast<int>(n));
+        buffer.seekReader(static_cast<int>(n));
+    }
+    if (body.getRemainWriteSize() == 0)
+    {
+        m_bWaitingHeader = true;
+        S2CMsg message(m_currentHeader, NetStream(m_bodyBuffer, NetStream::kByteOrderNetwork));
+        m_bodyBuffer = NULL;
+        FastMutex::ScopedLock lock(m_recvMutex);
+        m_received.push_back(message);
+    }
+    return true;
+}
+
+void NetClient::onWritable()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    applyPendingCloseLocked();
+    if (!m_socket.impl()->initialized() || m_state.value() == kStateDisconnected)
+    {
+        return;
+    }
+    takeNextFrame();
+    if (m_connectTimer.isEnabled() && !finishConnectLocked())
+    {
+        return;
+    }
+    if (m_state.value() != kStateConnected)
+    {
+        return;
+    }
+    // Writes queued frames until the socket takes no more: one frame per pass would hold a busy
+    // connection to a hundred messages a second.
+    while (m_currentFrame)
+    {
+        MemoryDataStream& frame = *m_currentFrame;
+        int sent = 0;
+        try
+        {
+            // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE in the process.
+            sent = m_socket.sendBytes(frame.getCurrentRead(), static_cast<int>(frame.getRemainReadSize()),
+                                      MSG_NOSIGNAL);
+        }
+        catch (Poco::Exception& e)
+        {
+            cocos2d::CCLog("NetClient::onWritable:%s", e.displayText().c_str());
+            closeSocketLocked(false);
+            return;
+        }
+        if (sent == 0)
+        {
+            cocos2d::CCLog("NetClient::onWritable:write zero bytes");
+            closeSocketLocked(false);
+            return;
+        }
+        if (sent < 0)
+        {
+            return;
+        }
+        m_writeTimer.enable();
+        m_writeTimer.update(now());
+        frame.seekReader(sent);
+        if (frame.getRemainReadSize() > 0)
+        {
+            return;
+        }
+        m_currentFrame = NULL;
+        m_writeTimer.disable();
+        takeNextFrame();
+    }
+}
+
+void NetClient::onTimeout()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    applyPendingCloseLocked();
+    unsigned int time = now();
+    if (m_connectTimer.isEnabled() && m_connectTimer.checkTimeout(time))
+    {
+        cocos2d::CCLog("NetClient::onTimeout:connect timeout(%fs)", m_connectTimer.getTimeout());
+        closeSocketLocked(false);
+    }
+    else if (m_writeTimer.isEnabled() && m_writeTimer.checkTimeout(time))
+    {
+        cocos2d::CCLog("NetClient::onTimeout:write timeout(%fs)", m_writeTimer.getTimeout());
+        closeSocketLocked(false);
+    }
+}
+
+void NetClient::OnError()
+{
+    FastMutex::ScopedLock lock(m_ioMutex);
+    applyPendingCloseLocked();
+    if (!m_socket.impl()->initialized() || m_state.value() == kStateDisconnected)
+    {
+        return;
+    }
+    takeNextFrame();
+    int error = 0;
+    try
+    {
+        error = m_socket.impl()->socketError();
+    }
+    catch (Poco::Exception&)
+    {
+    }
+    cocos2d::CCLog("NetClient::OnError:[%d]", error);
+    closeSocketLocked(false);
+}
+
+} // namespace Poco

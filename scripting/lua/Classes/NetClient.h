@@ -1,0 +1,260 @@
+#ifndef __POCO_NET_CLIENT_H__
+#define __POCO_NET_CLIENT_H__
+
+#include "MemoryDataStream.h"
+#include "NetStream.h"
+#include "cocoa/CCObject.h"
+
+#include <Poco/AtomicCounter.h>
+#include <Poco/Mutex.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/SharedPtr.h>
+
+#include <atomic>
+#include <list>
+#include <string>
+
+struct lua_State;
+
+// "NetClient": game-server clients as full userdata (new, connect, state, close, update, send,
+// getOption, setOption, init). Leaves the module table on the stack and returns 1.
+int luaopen_NetClient(lua_State* L);
+
+namespace Poco
+{
+
+class NetReactor;
+
+// Every frame, both ways, starts with this number (bytes 91 20 FD 74).
+const int kNetFrameMagic = static_cast<int>(0x9120FD74u);
+
+// The two one-byte message codes, first then second.
+class MsgCode
+{
+public:
+    MsgCode() : m_first(0), m_second(0) {}
+    MsgCode(unsigned char first, unsigned char second) : m_first(first), m_second(second) {}
+    bool read(NetStream& stream);
+    bool write(NetStream& stream) const;
+    static unsigned int getSize() { return 2; }
+
+    unsigned char m_first;
+    unsigned char m_second;
+};
+
+class MsgHeader
+{
+public:
+    bool read(NetStream& stream) { return m_code.read(stream); }
+    bool write(NetStream& stream) const { return m_code.write(stream); }
+    static unsigned int getSize() { return MsgCode::getSize(); }
+
+    MsgCode m_code;
+};
+
+// Server to client: the codes and an unsigned 16-bit value.
+class S2CMsgHeader : public MsgHeader
+{
+public:
+    S2CMsgHeader() : m_value(0) {}
+    bool read(NetStream& stream);
+    bool write(NetStream& stream) const;
+    static unsigned int getSize() { return MsgHeader::getSize() + 2; }
+
+    unsigned short m_value;
+};
+
+// Client to server: the codes and the hash of the body.
+class C2SMsgHeader : public MsgHeader
+{
+public:
+    C2SMsgHeader() : m_hash(0) {}
+    bool read(NetStream& stream);
+    bool write(NetStream& stream) const;
+    static unsigned int getSize() { return MsgHeader::getSize() + 4; }
+
+    unsigned int m_hash;
+};
+
+// One received message. Copies share the body buffer.
+class S2CMsg
+{
+public:
+    S2CMsg(const S2CMsgHeader& header, const NetStream& body) : m_header(header), m_body(body) {}
+
+    S2CMsgHeader m_header;
+    NetStream m_body;
+};
+
+// One TCP connection to the game server with the system's framing. Scripts make it through the
+// "NetClient" module; a reactor thread (NetReactor) connects, writes queued frames, reads and cuts
+// incoming frames; once per frame, on the main thread, update() reports the connection state and
+// hands the received messages to Lua.
+//
+// Threads. The main thread constructs, connects, closes, sends and updates. The reactor thread
+// runs connectNB, onReadable, onWritable, onTimeout, OnError and onIdle. The socket, the buffers,
+// the timers, the current outgoing frame and the server address are guarded by the client's I/O
+// mutex, which every reactor step holds while it works; a close asked for by the main thread while
+// the reactor runs is carried out by the reactor at its next step, because the reactor may be
+// waiting in select on the socket. Lock order: I/O mutex, then the send or received queue mutex.
+class NetClient : public cocos2d::CCObject
+{
+public:
+    enum
+    {
+        kStateDisconnected = 0,
+        kStateConnecting = 1,
+        kStateConnected = 2
+    };
+
+    // A small timer on the client's millisecond time.
+    class TimeStat
+    {
+    public:
+        TimeStat() : m_uLastTime(0), m_bEnabled(false), m_fTimeout(5.0f) {}
+        void enable() { m_bEnabled = true; }
+        void disable() { m_bEnabled = false; }
+        bool isEnabled() const { return m_bEnabled; }
+        void update(unsigned int now) { m_uLastTime = now; }
+        float getTimeout() const { return m_fTimeout; }
+        // True when more than the time-out has passed since the last update. Throws when disabled.
+        bool checkTimeout(unsigned int now) const;
+
+    private:
+        unsigned int m_uLastTime;
+        bool m_bEnabled;
+        float m_fTimeout;
+    };
+
+    // The Lua state must be the script engine's; another one is refused through the assertion
+    // hook ("not same lua stack") and the client then stays unregistered and unscheduled.
+    NetClient(NetReactor* reactor, int msgHandler, int stateHandler, lua_State* L);
+    virtual ~NetClient();
+
+    // Main thread.
+    // Resolves the host here; state 1 at once (reported as 1 too, so scripts never see it from
+    // update). An address that cannot be made is logged and reported as 0 on the next frame.
+    void connect(const std::string& host, unsigned short port);
+    void close();
+    // Frames and queues the body's unread bytes (none for a null body); the body's cursors stay.
+    void send(unsigned char first, unsigned char second, const SharedPtr<MemoryDataStream>& body);
+    // Per frame: the state report, then the delivery of the received messages.
+    virtual void update(float dt);
+    // Hands the state to the state function when it differs from the last one reported.
+    void reportState();
+    // Moves every received message into `out` (appended, in order).
+    void takeReceived(std::list<S2CMsg>& out);
+    // Puts messages taken but not delivered back in front of the queue.
+    void giveBackReceived(std::list<S2CMsg>& messages);
+
+    Net::StreamSocket& getSocket() { return m_socket; }
+    int getState() const { return m_state.value(); }
+    bool isConnectting();
+    int getStateToScript() const { return m_stateToScript.value(); }
+    NetReactor* getReactor() const { return m_pReactor; }
+    int getMsgHandler() const { return m_nMsgHandler; }
+    int getStateHandler() const { return m_nStateHandler; }
+    lua_State* getLuaState() const { return m_pLuaState; }
+    bool isRefused() const { return m_bRefused; }
+
+    // Runs `fn(socket)` under the I/O mutex (socket options and descriptor creation from Lua).
+    template <class F> void useSocket(F fn)
+    {
+        FastMutex::ScopedLock lock(m_ioMutex);
+        fn(m_socket);
+    }
+
+    // Collection by Lua: close, leave the reactor, release the handler ids and the update, and give
+    // up the Lua side's reference. The reactor's reference goes too once no reactor pass uses it.
+    void collect();
+    // The Lua state is going away without collecting this client (it had no metatable): no more
+    // Lua calls.
+    void forgetLuaState();
+    // The reactor pool is gone (its threads joined): everything happens on the main thread now.
+    void detachReactor();
+
+    // Reactor thread.
+    // Starts the non-blocking connect; a library exception is only logged.
+    void connectNB();
+    // One step of a reactor pass before its select: carries out a close asked for by the main
+    // thread, starts a pending connect, and answers whether the socket has a descriptor to select.
+    bool prepareForPass();
+    void onReadable();
+    void onWritable();
+    // Closes on a connect or write time-out (the reactor calls it in every pass).
+    void onTimeout();
+    void OnError();
+    void onIdle();
+    void closeSocket();
+
+    // Pass holds: a reactor pass that uses the client holds it, so that its memory stays valid
+    // until the pass ends. Reference counts of engine objects are main-thread only; these are not.
+    void holdForPass() { m_passHolds.fetch_add(1, std::memory_order_relaxed); }
+    void releaseFromPass() { m_passHolds.fetch_sub(1, std::memory_order_release); }
+    bool isHeldByPass() const { return m_passHolds.load(std::memory_order_acquire) > 0; }
+    // Called by NetReactor::removeClient when a pass still held the client: the reactor's
+    // reference is released by the client's own update once the pass has ended.
+    void deferReactorRelease() { m_bReactorReleasePending = true; }
+
+    // The body hash of the wire format (FNV-style over sign-extended bytes, then mixed).
+    static unsigned int computeBodyHash(const unsigned char* data, unsigned int n);
+    // A whole client-to-server frame: magic, length 6 + n, codes, hash, body.
+    static SharedPtr<MemoryDataStream> buildFrame(unsigned char first, unsigned char second,
+                                                  const unsigned char* body, unsigned int n);
+
+    // Largest accepted frame length field (header and body), 16 MiB by default. Longer frames, and
+    // frames shorter than their own header, close the connection.
+    static void setMaxFrameLength(unsigned int bytes);
+    static unsigned int getMaxFrameLength();
+    // Size of the receive buffer made at each connect, 1 MiB by default (at least 16 bytes).
+    static void setReceiveBufferSize(unsigned int bytes);
+    static unsigned int getReceiveBufferSize();
+
+private:
+    // The client's time in milliseconds since it was made (monotonic clock).
+    unsigned int now() const;
+    void takeNextFrame();
+    bool parsePacket();
+    // With the I/O mutex held.
+    void closeSocketLocked(bool fromMainThread);
+    void releaseSocketLocked();
+    void applyPendingCloseLocked();
+    void connectNBLocked();
+    // On the first readiness of a connecting socket: connected (state 2) or failed (closed).
+    bool finishConnectLocked();
+    void compactReceiveBuffer();
+    bool reactorRunning() const;
+
+    Net::SocketAddress m_serverAddress;
+    Net::StreamSocket m_socket;
+    bool m_bWaitingHeader;
+    SharedPtr<MemoryDataStream> m_recvBuffer;
+    S2CMsgHeader m_currentHeader;
+    SharedPtr<MemoryDataStream> m_bodyBuffer;
+    SharedPtr<MemoryDataStream> m_currentFrame;
+    FastMutex m_recvMutex;
+    std::list<S2CMsg> m_received;
+    FastMutex m_sendMutex;
+    std::list<SharedPtr<MemoryDataStream>> m_sendQueue;
+    double m_dBaseTime;
+    TimeStat m_writeTimer;
+    TimeStat m_connectTimer;
+    AtomicCounter m_state;
+    AtomicCounter m_stateToScript;
+    NetReactor* m_pReactor;
+    int m_nMsgHandler;
+    int m_nStateHandler;
+    lua_State* m_pLuaState;
+
+    FastMutex m_ioMutex;
+    bool m_bClosePending;
+    bool m_bRefused;
+    bool m_bCollected;
+    bool m_bReactorReleasePending;
+    std::atomic<int> m_passHolds;
+};
+
+} // namespace Poco
+
+#endif

@@ -1,0 +1,166 @@
+// The reactor pool: one thread per 64 clients, stop and start with open sockets, normal scheduling,
+// threads joined by the pool's destructor.
+#include "NetTestSupport.h"
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <memory>
+#include <vector>
+
+using gamepeer::GameServerPeer;
+using nettest::waitUntil;
+using Poco::NetClient;
+
+namespace
+{
+
+int threadCount()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/task");
+    while (dirent* entry = readdir(dir))
+    {
+        count += entry->d_name[0] != '.';
+    }
+    closedir(dir);
+    return count;
+}
+
+class NetReactorTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (NetClient* client : clients)
+        {
+            client->collect();
+        }
+        clients.clear();
+        pool.reset();
+        nettest::tick();
+    }
+
+    NetClient* makeClient()
+    {
+        NetClient* client = new NetClient(pool->getReactor(), 0, 0, NULL);
+        clients.push_back(client);
+        return client;
+    }
+
+    std::unique_ptr<Poco::NetSystem> pool{new Poco::NetSystem()};
+    std::vector<NetClient*> clients;
+};
+
+TEST_F(NetReactorTest, The65thClientStartsASecondReactorAndClientsNeverMoveBack)
+{
+    for (int i = 0; i < 64; ++i)
+    {
+        makeClient();
+    }
+    ASSERT_EQ(1u, pool->getReactors().size());
+    EXPECT_TRUE(pool->getReactors()[0]->isFull());
+    NetClient* spill = makeClient();
+    ASSERT_EQ(2u, pool->getReactors().size());
+    Poco::NetReactor* second = pool->getReactors()[1];
+    EXPECT_EQ(second, spill->getReactor());
+    EXPECT_TRUE(second->isRunning());
+
+    // Room on the first reactor is not reused while the last one has room.
+    clients.front()->collect();
+    clients.erase(clients.begin());
+    EXPECT_FALSE(pool->getReactors()[0]->isFull());
+    EXPECT_EQ(second, makeClient()->getReactor());
+    EXPECT_EQ(2u, second->getClientCount());
+}
+
+TEST_F(NetReactorTest, SeventyClientsOverTwoReactorsAllTalkToTheServer)
+{
+    GameServerPeer peer;
+    const int count = 70;
+    for (int i = 0; i < count; ++i)
+    {
+        NetClient* client = makeClient();
+        client->connect("127.0.0.1", peer.port());
+        client->send(static_cast<unsigned char>(i), 0, nettest::bufferOf(std::to_string(i)));
+    }
+    ASSERT_EQ(2u, pool->getReactors().size());
+    for (int i = 0; i < count; ++i)
+    {
+        NetClient* client = clients[i];
+        std::list<Poco::S2CMsg> got;
+        ASSERT_TRUE(waitUntil(
+            [&]
+            {
+                client->takeReceived(got);
+                return !got.empty();
+            }))
+            << "client " << i;
+        EXPECT_EQ(i, got.front().m_header.m_code.m_first);
+        EXPECT_EQ(std::to_string(i), nettest::unreadBytes(got.front().m_body));
+    }
+}
+
+TEST_F(NetReactorTest, StopAndStartKeepSocketsOpenAndWriteWhatWasQueuedMeanwhile)
+{
+    GameServerPeer peer;
+    NetClient* client = makeClient();
+    client->connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateConnected; }));
+    std::shared_ptr<gamepeer::Connection> connection = peer.connection(0);
+
+    pool->stopAll();
+    EXPECT_FALSE(pool->getReactors()[0]->isRunning());
+    client->send(1, 2, nettest::bufferOf("while stopped"));
+    connection->send(gamepeer::serverFrame(3, 4, 5, "while stopped too"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(connection->frames().empty());
+    EXPECT_FALSE(connection->clientClosed());
+
+    pool->startAll();
+    // A second start (the foreground step runs twice) finds nothing stopped.
+    pool->startAll();
+    ASSERT_TRUE(connection->waitFrames(1));
+    EXPECT_EQ("while stopped", connection->frames()[0].body);
+    std::list<Poco::S2CMsg> got;
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            client->takeReceived(got);
+            return got.size() >= 2;
+        }));
+    EXPECT_EQ("while stopped too", nettest::unreadBytes(got.front().m_body));
+    EXPECT_EQ("while stopped", nettest::unreadBytes(got.back().m_body));
+    EXPECT_EQ(NetClient::kStateConnected, client->getState());
+}
+
+TEST_F(NetReactorTest, ReactorThreadsRunAtNormalPriority)
+{
+    Poco::NetReactor* reactor = pool->getReactor();
+    ASSERT_TRUE(reactor->isRunning());
+    int policy = -1;
+    sched_param param;
+    ASSERT_EQ(0, pthread_getschedparam(reactor->getThread().tid(), &policy, &param));
+    EXPECT_EQ(SCHED_OTHER, policy);
+}
+
+TEST_F(NetReactorTest, DestroyingThePoolJoinsItsThreadsAndLeavesClientsUsable)
+{
+    GameServerPeer peer;
+    int withPeer = threadCount();
+    NetClient* client = makeClient();
+    client->connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateConnected; }));
+    EXPECT_GT(threadCount(), withPeer);
+
+    pool.reset();
+    EXPECT_EQ(nullptr, client->getReactor());
+    // The peer's own threads for the connection may still be there; the reactor's is not.
+    EXPECT_LE(threadCount(), withPeer + 1);
+    // Without a reactor the close happens on the main thread at once.
+    client->close();
+    EXPECT_TRUE(peer.connection(0)->waitClientClosed());
+}
+
+} // namespace
