@@ -254,6 +254,31 @@ TEST_F(BinaryTableTest, DamagedFilesAreRefused)
     }
 }
 
+TEST_F(BinaryTableTest, DeeplyNestedMapsLoad)
+{
+    // Maps as values and maps as keys, 45 levels each way.
+    XMLBin inner;
+    inner.byte(Poco::XDT_Map).u32(1).byte(Poco::XDT_String).str("k").byte(Poco::XDT_Bool).byte(1);
+    std::string nested = inner.bytes();
+    for (int i = 0; i < 45; ++i)
+    {
+        XMLBin level;
+        level.byte(Poco::XDT_Map).u32(1);
+        nested = level.bytes() + nested + bytesOf({Poco::XDT_Bool, 1});
+    }
+    for (int i = 0; i < 45; ++i)
+    {
+        XMLBin level;
+        level.byte(Poco::XDT_Map).u32(1).byte(Poco::XDT_String).str("v");
+        nested = level.bytes() + nested;
+    }
+    XMLBin bin;
+    bin.header({{"m", Poco::XDT_Map}}).u32(1).u32(1);
+    ASSERT_EQ("", load(bin.bytes() + nested));
+    EXPECT_EQ("true", str("local v = t[1].m for i = 1, 45 do v = v.v end "
+                          "for i = 1, 45 do v = next(v) end return tostring(v.k)"));
+}
+
 TEST_F(BinaryTableTest, NegativeColumnCountMeansNoColumns)
 {
     ASSERT_EQ("", load(XMLBin().str("t").i16(0).i16(-5).u32(1).u32(1).bytes()));

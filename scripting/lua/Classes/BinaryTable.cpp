@@ -147,6 +147,8 @@ private:
         {
             luaL_error(m_L, "XMLBin file[%s] nests values deeper than %d levels", m_name, kMaxNesting);
         }
+        // A map level holds its table and a key on the stack while its entries are read.
+        luaL_checkstack(m_L, 4, "XMLBin values nested too deeply");
         int type = static_cast<signed char>(m_reader.read<char>());
         checkType(type);
         if (type != Poco::XDT_Map)

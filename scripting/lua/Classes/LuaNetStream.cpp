@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 namespace
@@ -38,12 +39,63 @@ const unsigned int kDefaultStreamSize = 1024;
 // The buffer's sizes are 32-bit; a larger first block is refused rather than wrapped.
 const lua_Number kMaxStreamSize = 2147483647.0;
 
-// Streams made by `new`: only these are destroyed by `delete`. A stream that the game-server
-// client hands to a script belongs to the client, and a second `delete` must not free again.
-std::unordered_set<Poco::NetStream*>& ownedStreams()
+// Streams made by `new` in one Lua state: only these are destroyed by `delete`. A stream that the
+// game-server client hands to a script belongs to the client, and a second `delete` must not free
+// again. Streams a script never deleted go with the state, so a restart of the Lua world does not
+// leak them.
+typedef std::unordered_set<Poco::NetStream*> StreamSet;
+
+const char* const kStreamsKey = "NetStream.streams";
+
+struct StreamOwner
 {
-    static std::unordered_set<Poco::NetStream*> streams;
-    return streams;
+    StreamSet* streams;
+};
+
+int freeStreams(lua_State* L)
+{
+    StreamOwner* owner = static_cast<StreamOwner*>(lua_touserdata(L, 1));
+    if (owner && owner->streams)
+    {
+        for (Poco::NetStream* stream : *owner->streams)
+        {
+            delete stream;
+        }
+        delete owner->streams;
+        owner->streams = nullptr;
+    }
+    return 0;
+}
+
+void createStreamOwner(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kStreamsKey);
+    bool exists = lua_isuserdata(L, -1);
+    lua_pop(L, 1);
+    if (exists)
+    {
+        return;
+    }
+    StreamOwner* owner = static_cast<StreamOwner*>(lua_newuserdata(L, sizeof(StreamOwner)));
+    owner->streams = nullptr;
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, freeStreams);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    owner->streams = new StreamSet;
+    lua_setfield(L, LUA_REGISTRYINDEX, kStreamsKey);
+}
+
+StreamSet& ownedStreams(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, kStreamsKey);
+    StreamOwner* owner = static_cast<StreamOwner*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!owner || !owner->streams)
+    {
+        luaL_error(L, "NetStream: the module is not opened in this state");
+    }
+    return *owner->streams;
 }
 
 int raiseText(lua_State* L, const char* text)
@@ -181,7 +233,9 @@ int netstream_new(lua_State* L)
         // No argument, several, or one that is neither a number nor a string: the default stream.
         stream = new Poco::NetStream(kDefaultStreamSize, Poco::NetStream::kByteOrderNetwork);
     }
-    ownedStreams().insert(stream);
+    std::unique_ptr<Poco::NetStream> owner(stream);
+    ownedStreams(L).insert(stream);
+    owner.release();
     lua_pushlightuserdata(L, stream);
     return 1;
 }
@@ -190,7 +244,7 @@ int netstream_delete(lua_State* L)
 {
     int base = argBase(L, 1);
     Poco::NetStream* stream = checkStream(L, base);
-    if (ownedStreams().erase(stream) > 0)
+    if (ownedStreams(L).erase(stream) > 0)
     {
         delete stream;
     }
@@ -498,6 +552,7 @@ std::string LuaStreamReader::readString()
 
 int luaopen_NetStream(lua_State* L)
 {
+    createStreamOwner(L);
     luaL_openlib(L, "NetStream", s_netStreamFunctions, 0);
     return 1;
 }
