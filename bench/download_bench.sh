@@ -48,11 +48,22 @@ curl_args=(--silent --no-progress-meter --show-error --fail --parallel --paralle
 for ((i = 0; i < COUNT; i++)); do
     curl_args+=(-o /dev/null "$BASE$i")
 done
+# For comparison: curl keeping the files in memory too (a tmpfs folder), as the host keeps bodies.
+SHM=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    SHM=$(mktemp -d /dev/shm/kestrel-download-bench-XXXXXX)
+    trap 'rm -rf "$SHM"; exec {PEER[1]}>&-; wait "$PEER_PID" 2>/dev/null || true' EXIT
+fi
+curl_shm_args=(--silent --no-progress-meter --show-error --fail --parallel --parallel-max "$COUNT")
+for ((i = 0; i < COUNT; i++)); do
+    curl_shm_args+=(-o "$SHM/f$i" "$BASE$i")
+done
 
 now_ns() { date +%s%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 curl_times=()
+curl_shm_times=()
 host_times=()
 received_times=()
 longest_frames=()
@@ -64,6 +75,14 @@ for ((round = 1; round <= ROUNDS; round++)); do
     end=$(now_ns)
     curl_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
     curl_times+=("$curl_s")
+    if [ -n "$SHM" ]; then
+        rm -f "$SHM"/f*
+        start=$(now_ns)
+        curl "${curl_shm_args[@]}"
+        end=$(now_ns)
+        rm -f "$SHM"/f*
+        curl_shm_times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')")
+    fi
 
     # Debug logging of every received chunk is a diagnostic mode; it is off as a game would run.
     options=(--option VERBOSE=0)
@@ -77,10 +96,14 @@ for ((round = 1; round <= ROUNDS; round++)); do
     longest_frames+=("$(field longest_frame_ms)")
     longest_transfer_frames+=("$(field longest_transfer_frame_ms)")
     longest_hand_over_frames+=("$(field longest_hand_over_frame_ms)")
-    echo "round $round: curl ${curl_s}s; $out"
+    echo "round $round: curl ${curl_s}s${SHM:+, curl to tmpfs ${curl_shm_times[-1]}s}; $out"
 done
 
 curl_m=$(printf '%s\n' "${curl_times[@]}" | median)
+curl_shm_m=0
+if [ -n "$SHM" ]; then
+    curl_shm_m=$(printf '%s\n' "${curl_shm_times[@]}" | median)
+fi
 host_m=$(printf '%s\n' "${host_times[@]}" | median)
 received_m=$(printf '%s\n' "${received_times[@]}" | median)
 frame_max=$(printf '%s\n' "${longest_frames[@]}" | sort -g | tail -1)
@@ -88,11 +111,16 @@ transfer_frame_max=$(printf '%s\n' "${longest_transfer_frames[@]}" | sort -g | t
 hand_over_frame_max=$(printf '%s\n' "${longest_hand_over_frames[@]}" | sort -g | tail -1)
 total_mib=$((COUNT * SIZE / 1024 / 1024))
 
-awk -v c="$curl_m" -v h="$host_m" -v r="$received_m" -v mib="$total_mib" -v f="$frame_max" \
+awk -v c="$curl_m" -v cs="$curl_shm_m" -v h="$host_m" -v r="$received_m" -v mib="$total_mib" -v f="$frame_max" \
     -v tf="$transfer_frame_max" -v hf="$hand_over_frame_max" -v n="$ROUNDS" 'BEGIN {
     printf "download_bench: %d x 64 MiB in parallel, median of %d rounds\n", mib / 64, n
     printf "  curl --parallel:  %.3f s  %7.0f MiB/s\n", c, mib / c
-    printf "  host, handed to Lua: %.3f s  %7.0f MiB/s  ratio %.2fx curl (target 0.9x)\n", h, mib / h, c / h
+    if (cs > 0)
+        printf "  curl to tmpfs:    %.3f s  %7.0f MiB/s\n", cs, mib / cs
+    printf "  host, handed to Lua: %.3f s  %7.0f MiB/s  ratio %.2fx curl (target 0.9x)", h, mib / h, c / h
+    if (cs > 0)
+        printf "; %.2fx curl to tmpfs", cs / h
+    printf "\n"
     printf "  host, all received:  %.3f s  %7.0f MiB/s  ratio %.2fx curl\n", r, mib / r, c / r
     printf "  longest frame: %.1f ms (target 50 ms); driving transfers only: %.1f ms; handing bodies to Lua: %.1f ms\n", f, tf, hf
     printf "  targets met: throughput %s, frames %s\n", (c / h >= 0.9 ? "yes" : "no"), (f <= 50 ? "yes" : "no")
