@@ -258,5 +258,6 @@ const FuzzTarget kFuzzTargets[] = {
     {"lua_xmlbin", fuzzLuaXMLBin},
     {"lua_blob", fuzzLuaBlob},
     {"lua_netstream", fuzzLuaNetStream},
+    {"lua_xml", fuzzLuaXml},
 };
 const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);

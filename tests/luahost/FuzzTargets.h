@@ -23,6 +23,7 @@ int fuzzManifest(const uint8_t* data, size_t size);
 int fuzzLuaXMLBin(const uint8_t* data, size_t size);
 int fuzzLuaBlob(const uint8_t* data, size_t size);
 int fuzzLuaNetStream(const uint8_t* data, size_t size);
+int fuzzLuaXml(const uint8_t* data, size_t size);
 
 extern const FuzzTarget kFuzzTargets[];
 extern const size_t kFuzzTargetCount;

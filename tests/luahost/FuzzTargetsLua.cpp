@@ -224,3 +224,29 @@ int fuzzLuaNetStream(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+// Input: text for xml.eval. Parsing never fails; a parsed document is written by xml.str and
+// parsed again to an element of the same tag.
+int fuzzLuaXml(const uint8_t* data, size_t size)
+{
+    LuaState state;
+    lua_State* L = state.L;
+    luaL_openlibs(L);
+    lua_pop(L, luaopen_LuaXML_lib(L));
+    lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
+    lua_setglobal(L, "input");
+    const char* script = "local doc = xml.eval(input) "
+                         "if doc == nil then return true end "
+                         "local ok, text = pcall(xml.str, doc) "
+                         "if not ok then return text:find('nested deeper than', 1, true) ~= nil end "
+                         "local again = xml.eval(text) "
+                         "return again ~= nil and again[0] == doc[0] and xml.str(again) ~= nil";
+    if (luaL_loadstring(L, script) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK)
+    {
+        // Only a document nested past the Lua stack's limit may fail to parse.
+        check(errorText(L).find("stack overflow") != std::string::npos);
+        return 0;
+    }
+    check(lua_toboolean(L, -1) != 0);
+    return 0;
+}

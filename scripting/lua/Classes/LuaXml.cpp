@@ -356,7 +356,8 @@ private:
         {
             ++i;
         }
-        std::string tag = decode(m_codes, m_s + nameStart, i - nameStart);
+        // Names take no references: kept as written, so that xml.str writes them back unchanged.
+        std::string tag(m_s + nameStart, i - nameStart);
         pushElement(m_L, &tag);
         if (lua_gettop(m_L) > base + 1)
         {

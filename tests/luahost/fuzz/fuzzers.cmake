@@ -10,7 +10,7 @@ if(KESTREL_FUZZ)
     set(_kestrel_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
     target_compile_options(luahost PRIVATE -fsanitize=fuzzer-no-link)
     target_compile_options(lzmasdk PRIVATE -fsanitize=fuzzer-no-link)
-    foreach(_name bspatch blob netstream xml text manifest lua_xmlbin lua_blob lua_netstream)
+    foreach(_name bspatch blob netstream xml text manifest lua_xmlbin lua_blob lua_netstream lua_xml)
         add_executable(fuzz_${_name} ${_kestrel_fuzz_dir}/fuzz_main.cc ${_kestrel_fuzz_dir}/../FuzzTargets.cpp
                                      ${_kestrel_fuzz_dir}/../package_fuzz_target.cpp
                                      ${_kestrel_fuzz_dir}/../FuzzTargetsLua.cpp)
