@@ -614,11 +614,8 @@ void CCSprite::reorderChild(CCNode* pChild, int zOrder)
     {
         return;
     }
-    if (zOrder == pChild->getZOrder())
-    {
-        return;
-    }
-
+    // An unchanged z-order is no reason to return early: setZOrder gives the child its new
+    // z-order before it calls this.
     if (m_pobBatchNode && !m_bReorderChildDirty)
     {
         setReorderChildDirtyRecursively();

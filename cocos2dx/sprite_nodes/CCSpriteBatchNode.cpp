@@ -210,12 +210,9 @@ void CCSpriteBatchNode::reorderChild(CCNode* child, int zOrder)
     {
         return;
     }
-    if (zOrder == child->getZOrder())
-    {
-        return;
-    }
 
-    // Sorted, and the quads moved, on the next visit.
+    // Sorted, and the quads moved, on the next visit. An unchanged z-order is no reason to
+    // return early: setZOrder gives the child its new z-order before it calls this.
     CCNode::reorderChild(child, zOrder);
 }
 
