@@ -35,6 +35,7 @@
 #include "actions/CCActionInterval.h"
 #include "actions/CCAnimate.h"
 #include "actions/CCActionManager.h"
+#include "actions/CCActionProgressTimer.h"
 
 // nodes
 #include "base_nodes/CCNode.h"
@@ -42,6 +43,11 @@
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "misc_nodes/CCCamera.h"
+#include "misc_nodes/CCClippingNode.h"
+#include "misc_nodes/CCMotionStreak.h"
+#include "misc_nodes/CCParallaxNode.h"
+#include "misc_nodes/CCProgressTimer.h"
+#include "misc_nodes/CCRenderTexture.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "text_input_node/CCIMEDispatcher.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -54,6 +60,7 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
+#include "draw_nodes/CCDrawNode.h"
 
 // GL and textures
 #include "shaders/CCGLProgram.h"
