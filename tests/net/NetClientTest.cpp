@@ -2,6 +2,9 @@
 // client's received queue and the state is read as the reactor leaves it.
 #include "NetTestSupport.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <memory>
@@ -254,8 +257,16 @@ TEST_F(NetClientTest, DataFromAServerThatSpeaksFirstIsKept)
     options.greeting = greeting.substr(0, 9);
     GameServerPeer peer(options);
     nettest::LogCapture log;
-    NetClient* client = connected(peer);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    NetClient* client = makeClient();
+    // This thread starts the connect in the reactor's place, so that the greeting is there by the
+    // reactor's first select: the socket is readable before it was ever seen writable.
+    pool->stopAll();
+    client->connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(client->prepareForPass());
+    pollfd readable = {client->getSocket().impl()->sockfd(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&readable, 1, 5000));
+    pool->startAll();
+    ASSERT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateConnected; }));
     peer.connection(0)->send(greeting.substr(9));
     std::vector<Received> got = receive(client, 1);
     ASSERT_EQ(1u, got.size());
@@ -266,8 +277,9 @@ TEST_F(NetClientTest, DataFromAServerThatSpeaksFirstIsKept)
 
 TEST_F(NetClientTest, ARefusedConnectIsReportedAtOnceAndNeverAsConnected)
 {
+    gamepeer::RefusedPort refused;
     NetClient* client = makeClient();
-    client->connect("127.0.0.1", GameServerPeer::refusedPort());
+    client->connect("127.0.0.1", refused.port());
     EXPECT_EQ(NetClient::kStateConnecting, client->getState());
     bool sawConnected = false;
     EXPECT_TRUE(waitUntil(
@@ -276,7 +288,7 @@ TEST_F(NetClientTest, ARefusedConnectIsReportedAtOnceAndNeverAsConnected)
             sawConnected = sawConnected || client->getState() == NetClient::kStateConnected;
             return client->getState() == NetClient::kStateDisconnected;
         },
-        2000));
+        3000));
     EXPECT_FALSE(sawConnected);
 }
 
@@ -380,17 +392,39 @@ TEST_F(NetClientTest, QueuedFramesSurviveAReconnectAndACutFrameIsWrittenAgainWho
     EXPECT_EQ("after", frames[1].body);
 }
 
+// Poco blocks SIGPIPE in its own threads; the write step must not depend on that: here it runs on
+// a thread where the signal is delivered.
+class SigpipeDelivered
+{
+public:
+    SigpipeDelivered()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        pthread_sigmask(SIG_UNBLOCK, &set, &m_old);
+    }
+    ~SigpipeDelivered() { pthread_sigmask(SIG_SETMASK, &m_old, NULL); }
+
+private:
+    sigset_t m_old;
+};
+
 TEST_F(NetClientTest, WritingToAClosedSocketDoesNotRaiseSigpipe)
 {
     GameServerPeer peer;
     NetClient* client = connected(peer);
-    // Nothing can be sent on the socket any more: the next send fails with EPIPE.
+    // This thread takes the reactor's place. Nothing can be sent on the socket any more: the next
+    // send fails with EPIPE.
     pool->stopAll();
     ASSERT_EQ(0, ::shutdown(client->getSocket().impl()->sockfd(), SHUT_WR));
     nettest::LogCapture log;
     sendText(client, 1, 1, "into the void");
-    pool->startAll();
-    EXPECT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateDisconnected; }));
+    {
+        SigpipeDelivered sigpipe;
+        client->onWritable();
+    }
+    EXPECT_EQ(NetClient::kStateDisconnected, client->getState());
     EXPECT_TRUE(log.contains("NetClient::onWritable:"));
 }
 

@@ -135,6 +135,69 @@ TEST_F(NetReactorTest, StopAndStartKeepSocketsOpenAndWriteWhatWasQueuedMeanwhile
     EXPECT_EQ(NetClient::kStateConnected, client->getState());
 }
 
+// Clients made, connected, closed, reconnected and collected on the main thread while reactor passes
+// use them: under the sanitizers this shows races and clients freed while a pass holds them.
+TEST_F(NetReactorTest, ChurnOfClientsWhileReactorsRun)
+{
+    GameServerPeer peer;
+    std::vector<NetClient*> kept;
+    for (int round = 0; round < 15; ++round)
+    {
+        std::vector<NetClient*> batch;
+        for (int i = 0; i < 8; ++i)
+        {
+            NetClient* client = new NetClient(pool->getReactor(), 0, 0, NULL);
+            client->connect("127.0.0.1", peer.port());
+            client->send(1, static_cast<unsigned char>(i), nettest::bufferOf("churn"));
+            batch.push_back(client);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 * 5));
+        for (size_t i = 0; i < batch.size(); ++i)
+        {
+            if (i % 3 == 0)
+            {
+                batch[i]->close();
+                batch[i]->connect("127.0.0.1", peer.port());
+            }
+            else if (i % 3 == 1)
+            {
+                batch[i]->close();
+            }
+            nettest::tick();
+        }
+        for (NetClient* client : batch)
+        {
+            client->retain();
+            kept.push_back(client);
+            client->collect();
+        }
+        nettest::tick();
+    }
+    // The reactor's references, some given back only after a pass that held the client, are gone:
+    // the test's own are the last ones.
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            nettest::tick();
+            for (NetClient* client : kept)
+            {
+                if (client->retainCount() != 1)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    for (NetClient* client : kept)
+    {
+        client->release();
+    }
+    GameServerPeer second;
+    NetClient* client = makeClient();
+    client->connect("127.0.0.1", second.port());
+    EXPECT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateConnected; }));
+}
+
 TEST_F(NetReactorTest, ReactorThreadsRunAtNormalPriority)
 {
     Poco::NetReactor* reactor = pool->getReactor();

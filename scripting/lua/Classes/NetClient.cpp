@@ -31,6 +31,7 @@ std::atomic<unsigned int> s_receiveBufferSize{1024u * 1024u};
 // The prefix of every frame: magic and length.
 const unsigned int kFramePrefixSize = 8;
 const unsigned int kMinReceiveBufferSize = 16;
+const int kMaxReadsPerPass = 16;
 
 cocos2d::CCScheduler* scheduler()
 {
@@ -295,6 +296,11 @@ void NetClient::update(float dt)
         if (m_bReactorReleasePending && !isHeldByPass())
         {
             m_bReactorReleasePending = false;
+            {
+                // The reactor no longer sees this client: a close it was asked for happens here.
+                FastMutex::ScopedLock lock(m_ioMutex);
+                applyPendingCloseLocked();
+            }
             scheduler()->unscheduleUpdateForTarget(this);
             release();
         }
@@ -374,6 +380,11 @@ void NetClient::collect()
     }
     else
     {
+        {
+            // No pass uses the client any more, and none will: its socket closes now.
+            FastMutex::ScopedLock lock(m_ioMutex);
+            applyPendingCloseLocked();
+        }
         scheduler()->unscheduleUpdateForTarget(this);
     }
     release();
@@ -569,68 +580,93 @@ void NetClient::onIdle()
     takeNextFrame();
 }
 
-void NetClient::onReadable()
+bool NetClient::onReadable()
 {
     FastMutex::ScopedLock lock(m_ioMutex);
     applyPendingCloseLocked();
     if (!m_socket.impl()->initialized() || m_state.value() == kStateDisconnected)
     {
-        return;
+        return false;
     }
     takeNextFrame();
     if (m_connectTimer.isEnabled() && !finishConnectLocked())
     {
-        return;
+        return false;
     }
+    bool more = readAvailableLocked();
+    // Messages cut from this pass's reads join the queue at once, also when the connection ended.
+    if (!m_parsed.empty())
+    {
+        FastMutex::ScopedLock queueLock(m_recvMutex);
+        m_received.splice(m_received.end(), m_parsed);
+    }
+    return more;
+}
+
+bool NetClient::readAvailableLocked()
+{
     if (!m_recvBuffer)
     {
         m_recvBuffer = new MemoryDataStream(s_receiveBufferSize);
     }
-    if (m_recvBuffer->getRemainWriteSize() == 0)
+    // A few reads while they fill the buffer: one read per pass would hold a busy connection to a
+    // buffer every 10 ms.
+    bool got = false;
+    for (int reads = 0; reads < kMaxReadsPerPass; ++reads)
     {
-        compactReceiveBuffer();
-    }
-    int received = 0;
-    try
-    {
-        received = m_socket.receiveBytes(m_recvBuffer->getCurrentWrite(),
-                                         static_cast<int>(m_recvBuffer->getRemainWriteSize()));
-    }
-    catch (Poco::Exception& e)
-    {
-        cocos2d::CCLog("NetClient::onReadable:%s", e.displayText().c_str());
-        closeSocketLocked(false);
-        return;
-    }
-    if (received == 0)
-    {
-        cocos2d::CCLog("NetClient::onReadable:read zero bytes");
-        closeSocketLocked(false);
-        return;
-    }
-    if (received < 0)
-    {
-        // Nothing to read after all (a non-blocking socket).
-        return;
-    }
-    m_recvBuffer->seekWriter(received);
-    while (true)
-    {
-        if (m_recvBuffer->getRemainReadSize() == 0)
+        if (m_recvBuffer->getRemainWriteSize() == 0)
         {
-            m_recvBuffer->reset();
-            break;
+            compactReceiveBuffer();
         }
-        if (!parsePacket())
+        unsigned int room = m_recvBuffer->getRemainWriteSize();
+        int received = 0;
+        try
         {
-            break;
+            received = m_socket.receiveBytes(m_recvBuffer->getCurrentWrite(), static_cast<int>(room));
         }
-    }
-    if (m_state.value() != kStateDisconnected)
-    {
+        catch (Poco::Exception& e)
+        {
+            cocos2d::CCLog("NetClient::onReadable:%s", e.displayText().c_str());
+            closeSocketLocked(false);
+            return false;
+        }
+        if (received == 0)
+        {
+            cocos2d::CCLog("NetClient::onReadable:read zero bytes");
+            closeSocketLocked(false);
+            return false;
+        }
+        if (received < 0)
+        {
+            // Nothing more to read (a non-blocking socket).
+            return got;
+        }
+        got = true;
+        m_recvBuffer->seekWriter(received);
+        while (true)
+        {
+            if (m_recvBuffer->getRemainReadSize() == 0)
+            {
+                m_recvBuffer->reset();
+                break;
+            }
+            if (!parsePacket())
+            {
+                break;
+            }
+        }
+        if (m_state.value() == kStateDisconnected)
+        {
+            return false;
+        }
         // The start of a frame cut at the end of this read waits at the buffer's start.
         compactReceiveBuffer();
+        if (static_cast<unsigned int>(received) < room)
+        {
+            break;
+        }
     }
+    return got;
 }
 
 bool NetClient::parsePacket()
@@ -693,8 +729,7 @@ bool NetClient::parsePacket()
         m_bWaitingHeader = true;
         S2CMsg message(m_currentHeader, NetStream(m_bodyBuffer, NetStream::kByteOrderNetwork));
         m_bodyBuffer = NULL;
-        FastMutex::ScopedLock lock(m_recvMutex);
-        m_received.push_back(message);
+        m_parsed.push_back(message);
     }
     return true;
 }

@@ -180,7 +180,9 @@ public:
     // One step of a reactor pass before its select: carries out a close asked for by the main
     // thread, starts a pending connect, and answers whether the socket has a descriptor to select.
     bool prepareForPass();
-    void onReadable();
+    // Reads what the socket has (a bounded number of reads); true when it read anything, so that
+    // more may follow at once.
+    bool onReadable();
     void onWritable();
     // Closes on a connect or write time-out (the reactor calls it in every pass).
     void onTimeout();
@@ -215,6 +217,7 @@ private:
     // The client's time in milliseconds since it was made (monotonic clock).
     unsigned int now() const;
     void takeNextFrame();
+    bool readAvailableLocked();
     bool parsePacket();
     // With the I/O mutex held.
     void closeSocketLocked(bool fromMainThread);
@@ -235,6 +238,8 @@ private:
     SharedPtr<MemoryDataStream> m_currentFrame;
     FastMutex m_recvMutex;
     std::list<S2CMsg> m_received;
+    // Messages cut during the current read step, queued together at its end.
+    std::list<S2CMsg> m_parsed;
     FastMutex m_sendMutex;
     std::list<SharedPtr<MemoryDataStream>> m_sendQueue;
     double m_dBaseTime;

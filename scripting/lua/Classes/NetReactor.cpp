@@ -116,13 +116,18 @@ void NetReactor::run()
 {
     while (!m_bStopped.load())
     {
-        runPass();
-        Thread::sleep(kPassSleepMs);
+        // A pass that read data is followed at once, while a stream keeps coming; otherwise passes
+        // are 10 ms apart.
+        if (!runPass())
+        {
+            Thread::sleep(kPassSleepMs);
+        }
     }
 }
 
-void NetReactor::runPass()
+bool NetReactor::runPass()
 {
+    bool moreToRead = false;
     std::vector<NetClient*> clients;
     {
         Net::Socket::SocketList readList;
@@ -166,7 +171,7 @@ void NetReactor::runPass()
                     NetClient* client = findClient(readList[i]);
                     if (client && std::find(clients.begin(), clients.end(), client) != clients.end())
                     {
-                        client->onReadable();
+                        moreToRead = client->onReadable() || moreToRead;
                     }
                 }
                 for (size_t i = 0; i < writeList.size(); ++i)
@@ -211,6 +216,7 @@ void NetReactor::runPass()
     {
         clients[i]->releaseFromPass();
     }
+    return moreToRead;
 }
 
 } // namespace Poco

@@ -50,7 +50,8 @@ public:
     Thread& getThread() { return m_thread; }
 
 private:
-    void runPass();
+    // One pass; true when it read data from any socket.
+    bool runPass();
 
     Thread m_thread;
     std::map<Net::Socket, NetClient*> m_clients;

@@ -76,6 +76,9 @@ inline std::string serverFrame(uint8_t first, uint8_t second, uint16_t value, co
     return rawServerFrame(kMagic, uint32_t(4 + body.size()), first, second, value, body);
 }
 
+// A client-to-server frame, for clients other than the one under test.
+inline std::string clientFrame(uint8_t first, uint8_t second, const std::string& body);
+
 // The body hash, written from its definition: FNV-style steps over sign-extended bytes, then the
 // final mixing with arithmetic right shifts.
 inline uint32_t bodyHash(const std::string& body)
@@ -93,6 +96,12 @@ inline uint32_t bodyHash(const std::string& body)
     x = x ^ (x >> 8);
     x = int32_t(uint32_t(x) + (uint32_t(x) << 1));
     return uint32_t(x);
+}
+
+inline std::string clientFrame(uint8_t first, uint8_t second, const std::string& body)
+{
+    return be32(kMagic) + be32(uint32_t(6 + body.size())) + std::string(1, char(first)) +
+           std::string(1, char(second)) + be32(bodyHash(body)) + body;
 }
 
 // One frame the client sent.
@@ -287,23 +296,25 @@ private:
             }
             pending.append(buffer, size_t(rc));
             std::vector<ClientFrame> parsed;
-            while (pending.size() >= 14)
+            size_t at = 0;
+            while (pending.size() - at >= 14)
             {
-                uint32_t length = readBe32(pending, 4);
-                if (length < 6 || pending.size() < 8 + size_t(length))
+                uint32_t length = readBe32(pending, at + 4);
+                if (length < 6 || pending.size() - at < 8 + size_t(length))
                 {
                     break;
                 }
                 ClientFrame frame;
-                frame.magicOk = readBe32(pending, 0) == kMagic;
-                frame.first = uint8_t(pending[8]);
-                frame.second = uint8_t(pending[9]);
-                frame.hash = readBe32(pending, 10);
-                frame.body = pending.substr(14, length - 6);
+                frame.magicOk = readBe32(pending, at) == kMagic;
+                frame.first = uint8_t(pending[at + 8]);
+                frame.second = uint8_t(pending[at + 9]);
+                frame.hash = readBe32(pending, at + 10);
+                frame.body = pending.substr(at + 14, length - 6);
                 frame.hashOk = frame.hash == bodyHash(frame.body);
-                pending.erase(0, 8 + size_t(length));
-                parsed.push_back(frame);
+                at += 8 + size_t(length);
+                parsed.push_back(std::move(frame));
             }
+            pending.erase(0, at);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_raw.append(buffer, size_t(rc));
@@ -341,6 +352,37 @@ private:
     std::vector<ClientFrame> m_frames;
     std::string m_raw;
     bool m_clientClosed = false;
+};
+
+// A loopback port on which nothing listens: bound for as long as the object lives (so that no
+// other listener or outgoing connection takes it) but never listening, so connects are refused.
+class RefusedPort
+{
+public:
+    RefusedPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address;
+        memset(&address, 0, sizeof(address));
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        {
+            throw std::runtime_error("game server peer: cannot bind 127.0.0.1");
+        }
+        socklen_t length = sizeof(address);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~RefusedPort() { ::close(m_fd); }
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
 };
 
 class GameServerPeer
@@ -424,18 +466,6 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                   [&] { return m_connections.size() >= count; });
-    }
-
-    // A loopback port on which nothing listens (bound, then released without listening).
-    static uint16_t refusedPort()
-    {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = loopback(0);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
     }
 
 private:
