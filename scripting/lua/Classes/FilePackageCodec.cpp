@@ -5,6 +5,7 @@
 #include "NetStream.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -111,30 +112,28 @@ int filePackageUncompress(const void* blob, size_t length, std::string& out)
         return lzmaFailed(length, kLzmaMemoryError);
     }
 
-    std::string data;
-    try
-    {
-        data.resize(static_cast<size_t>(header.length));
-    }
-    catch (const std::bad_alloc&)
+    // The output buffer is not zero-filled: a header that lies about the length commits only the
+    // pages the decoder really writes, not the whole claimed size.
+    const size_t claimed = static_cast<size_t>(header.length);
+    std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[claimed ? claimed : 1]);
+    if (!data)
     {
         return lzmaFailed(length, kLzmaMemoryError);
     }
-    size_t written = data.size();
+    size_t written = claimed;
     size_t consumed = length - FilePackageCompressHeader::size;
-    int res = LzmaUncompress(reinterpret_cast<unsigned char*>(&data[0]), &written,
-                             bytes + FilePackageCompressHeader::size, &consumed, header.props,
-                             sizeof(header.props));
+    int res = LzmaUncompress(data.get(), &written, bytes + FilePackageCompressHeader::size, &consumed,
+                             header.props, sizeof(header.props));
     if (res != 0)
     {
         return lzmaFailed(length, res);
     }
-    if (written != data.size())
+    if (written != claimed)
     {
         // The stream ended (with its end marker) before the length the header claims.
         return lzmaFailed(length, kLzmaDataError);
     }
-    out.swap(data);
+    out.assign(reinterpret_cast<const char*>(data.get()), written);
     return 0;
 }
 
