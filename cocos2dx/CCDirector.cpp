@@ -15,6 +15,7 @@
 #include "include/CCProtocols.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
+#include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -630,6 +631,9 @@ void CCDirector::purgeDirector()
     stopAnimation();
 
     releaseBackground();
+
+    // purge bitmap cache
+    CCLabelBMFont::purgeCachedData();
 
     // purge all managed caches
     ccDrawFree();

@@ -40,6 +40,7 @@
 // nodes
 #include "base_nodes/CCNode.h"
 #include "base_nodes/NodeVisitor.h"
+#include "base_nodes/CCAtlasNode.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "misc_nodes/CCCamera.h"
@@ -60,6 +61,16 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
+
+// labels
+#include "label_nodes/CCLabelAtlas.h"
+#include "label_nodes/CCLabelBMFont.h"
+
+// particles
+#include "particle_nodes/CCParticleBatchNode.h"
+#include "particle_nodes/CCParticleExamples.h"
+#include "particle_nodes/CCParticleSystem.h"
+#include "particle_nodes/CCParticleSystemQuad.h"
 #include "draw_nodes/CCDrawNode.h"
 
 // GL and textures
@@ -88,6 +99,8 @@
 #include "support/CCNotificationCenter.h"
 #include "support/CCPointExtension.h"
 #include "support/TransformUtils.h"
+#include "support/base64.h"
+#include "support/zip_support/ZipUtils.h"
 #include "support/user_default/CCUserDefault.h"
 
 // script support

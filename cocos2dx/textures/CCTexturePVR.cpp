@@ -4,20 +4,17 @@
 #include "CCImage.h"
 #include "ccMacros.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/zip_support/ZipUtils.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 NS_CC_BEGIN
 
 namespace
 {
-// The largest unpacked PVR file accepted from a .ccz or .gz container.
-const unsigned long kMaxInflatedSize = 256ul * 1024 * 1024;
-
 const unsigned int kPVRv2HeaderSize = 52;
 const unsigned int kPVRv3HeaderSize = 52;
 const uint32_t kPVRv3Version = 0x03525650; // "PVR" 3, little-endian
@@ -95,11 +92,6 @@ uint32_t readLE32(const unsigned char* p)
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-uint32_t readBE32(const unsigned char* p)
-{
-    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
-}
-
 bool isPowerOfTwo(unsigned int v)
 {
     return v != 0 && (v & (v - 1)) == 0;
@@ -109,87 +101,6 @@ bool endsWith(const std::string& s, const char* suffix)
 {
     size_t n = strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
-// A .ccz file: "CCZ!", compression type and version (big-endian shorts), a reserved word and the
-// unpacked length (big-endian), then a zlib stream.
-bool inflateCCZ(const unsigned char* data, unsigned long size, std::vector<unsigned char>& out)
-{
-    if (size < 16 || memcmp(data, "CCZ!", 4) != 0)
-    {
-        CCLOG("cocos2d: CCZ: not a CCZ file");
-        return false;
-    }
-    unsigned int compression = ((unsigned int)data[4] << 8) | data[5];
-    unsigned int version = ((unsigned int)data[6] << 8) | data[7];
-    if (version > 2 || compression != 0)
-    {
-        CCLOG("cocos2d: CCZ: unsupported header (version %u, compression %u)", version, compression);
-        return false;
-    }
-    unsigned long len = readBE32(data + 12);
-    if (len == 0 || len > kMaxInflatedSize)
-    {
-        CCLOG("cocos2d: CCZ: unpacked length %lu is not accepted", len);
-        return false;
-    }
-    out.resize(len);
-    uLongf destLen = len;
-    int err = uncompress(out.data(), &destLen, data + 16, size - 16);
-    if (err != Z_OK || destLen != len)
-    {
-        CCLOG("cocos2d: CCZ: corrupt or truncated data (zlib %d)", err);
-        out.clear();
-        return false;
-    }
-    return true;
-}
-
-bool inflateGzip(const unsigned char* data, unsigned long size, std::vector<unsigned char>& out)
-{
-    z_stream stream;
-    memset(&stream, 0, sizeof(stream));
-    if (inflateInit2(&stream, 15 + 32) != Z_OK)
-    {
-        return false;
-    }
-    stream.next_in = (Bytef*)data;
-    stream.avail_in = (uInt)size;
-    out.resize(std::min<unsigned long>(std::max<unsigned long>(size * 4, 4096), kMaxInflatedSize));
-    int err = Z_OK;
-    while (true)
-    {
-        stream.next_out = out.data() + stream.total_out;
-        stream.avail_out = (uInt)(out.size() - stream.total_out);
-        err = inflate(&stream, Z_NO_FLUSH);
-        if (err == Z_STREAM_END || (err != Z_OK && err != Z_BUF_ERROR))
-        {
-            break;
-        }
-        if (stream.avail_out == 0)
-        {
-            if (out.size() >= kMaxInflatedSize)
-            {
-                err = Z_MEM_ERROR;
-                break;
-            }
-            out.resize(std::min<unsigned long>(out.size() * 2, kMaxInflatedSize));
-        }
-        else if (stream.avail_in == 0)
-        {
-            break; // truncated
-        }
-    }
-    unsigned long total = stream.total_out;
-    inflateEnd(&stream);
-    if (err != Z_STREAM_END)
-    {
-        CCLOG("cocos2d: gzip: corrupt, truncated or too large data (zlib %d)", err);
-        out.clear();
-        return false;
-    }
-    out.resize(total);
-    return true;
 }
 } // namespace
 
@@ -244,11 +155,11 @@ bool CCTexturePVR::initWithContentsOfFile(const char* path)
     bool ok = true;
     if (endsWith(lowerCase, ".ccz"))
     {
-        ok = inflateCCZ(fileData, size, data);
+        ok = ZipUtils::inflateCCZData(fileData, size, data);
     }
     else if (endsWith(lowerCase, ".gz"))
     {
-        ok = inflateGzip(fileData, size, data);
+        ok = ZipUtils::inflateGZipData(fileData, size, data);
     }
     else
     {
