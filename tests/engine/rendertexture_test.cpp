@@ -106,6 +106,29 @@ protected:
     CCDirector* director = NULL;
 };
 
+TEST_F(RenderTextureTest, DrawingLandsInTheTextureUnderEitherProjection)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    for (ccDirectorProjection projection : {kCCDirectorProjection2D, kCCDirectorProjection3D})
+    {
+        SCOPED_TRACE(projection == kCCDirectorProjection2D ? "2D" : "3D");
+        director->setProjection(projection);
+        CCRenderTexture* rt = CCRenderTexture::create(16, 16);
+        ASSERT_NE(rt, nullptr);
+        rt->beginWithClear(0, 0, 1, 1);
+        rectNode(2, 2, 4, 4, kRed)->visit();
+        rectNode(12, 12, 4, 4, kGreen)->visit();
+        rt->end();
+        CCImage* image = rt->newCCImage(false);
+        ASSERT_NE(image, nullptr);
+        expectRGBA(imagePixel(image, 4, 4), kRed);
+        expectRGBA(imagePixel(image, 14, 14), kGreen);
+        expectRGBA(imagePixel(image, 9, 9), kBlue);
+        expectRGBA(imagePixel(image, 0, 0), kBlue);
+        image->release();
+    }
+}
+
 TEST_F(RenderTextureTest, DrawingLandsInTheTextureAndReadsBackInBothRowOrders)
 {
     GLTEST_REQUIRE_VIEW(view);
