@@ -27,6 +27,10 @@ NS_CC_BEGIN
 // Order of arrival given to the next child added or reordered anywhere.
 static unsigned int s_globalOrderOfArrival = 1;
 
+// How many children have left a parent so far. A touch walking the tree copies child lists without
+// retaining the children: as long as this count has not moved, no child anywhere can have been freed.
+static unsigned int s_uChildDetachCount = 0;
+
 // Children whose removal is running its handlers (innermost last). Removing one of them again from
 // inside those handlers would run them again, without end; the removal under way completes it.
 static std::vector<CCNode*> s_detachingChildren;
@@ -72,7 +76,7 @@ CCNode::CCNode(void)
       m_pShaderProgram(NULL), m_eGLServerState(ccGLServerState(0)), m_uOrderOfArrival(0), m_bRunning(false),
       m_bTransformDirty(true), m_bInverseDirty(true), m_bAdditionalTransformDirty(false), m_bVisible(true),
       m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_nScriptHandler(0),
-      m_nUpdateScriptHandler(0), m_pNodeTouchHandler(NULL)
+      m_nUpdateScriptHandler(0), m_pNodeTouchHandler(NULL), m_bNodeIsTouchDelegate(false)
 {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
@@ -640,6 +644,7 @@ void CCNode::detachChild(CCNode* child, bool doCleanup)
     if (child->m_pParent == this)
     {
         child->setParent(NULL);
+        ++s_uChildDetachCount;
         m_pChildren->removeObject(child);
     }
 
@@ -781,10 +786,6 @@ public:
     }
     ~TouchChildBuffer()
     {
-        for (CCNode* node : *m_pNodes)
-        {
-            node->release();
-        }
         m_pNodes->clear();
         --s_touchChildDepth;
     }
@@ -807,22 +808,30 @@ bool CCNode::dispatchTouch(NodeVisitor* visitor, CCTouch* pTouch, CCEvent* pEven
         return false;
     }
 
+    CCTargetedTouchHandler* pHeld = m_pNodeTouchHandler;
     // A leaf without a handler runs nothing that could free it: nothing to hold.
-    if (m_pNodeTouchHandler == NULL && (m_pChildren == NULL || m_pChildren->data->num == 0))
+    if (pHeld == NULL && (m_pChildren == NULL || m_pChildren->data->num == 0))
     {
         return false;
     }
 
-    // A handler run below may remove this node from the tree and drop its last reference.
-    retain();
+    // Handlers run below may remove this node from the tree and drop its last reference, and the
+    // node's delegate may unregister its handler. Both stay alive until the dispatch is over; a
+    // handler whose delegate is this node already keeps the node alive.
+    bool bHoldNode = pHeld == NULL || !m_bNodeIsTouchDelegate;
+    if (pHeld)
+    {
+        pHeld->retain();
+    }
+    if (bHoldNode)
+    {
+        retain();
+    }
 
     bool bChildrenFirst = true;
-    if (CCTargetedTouchHandler* pHandler = m_pNodeTouchHandler)
+    if (pHeld)
     {
-        // Held across the call: the delegate may unregister the handler, which retains it.
-        pHandler->retain();
-        bChildrenFirst = pHandler->getDelegate()->ccTouchPreDispatch(pTouch, pEvent, phase);
-        pHandler->release();
+        bChildrenFirst = pHeld->getDelegate()->ccTouchPreDispatch(pTouch, pEvent, phase);
     }
 
     bool bRet = false;
@@ -835,14 +844,29 @@ bool CCNode::dispatchTouch(NodeVisitor* visitor, CCTouch* pTouch, CCEvent* pEven
         // Read again: what ran above may have replaced or dropped the handler.
         if (pHandler->getDelegate() != pExcluded)
         {
-            pHandler->retain();
+            bool bOther = pHandler != pHeld;
+            if (bOther)
+            {
+                pHandler->retain();
+            }
             bRet =
                 handleTouchWithNodeHandler(pHandler, pTouch, pEvent, phase) && pHandler->isSwallowsTouches();
-            pHandler->release();
+            if (bOther)
+            {
+                pHandler->release();
+            }
         }
     }
 
-    release();
+    // Nothing of this node is used after these: they may free it.
+    if (bHoldNode)
+    {
+        release();
+    }
+    if (pHeld)
+    {
+        pHeld->release();
+    }
     return bRet;
 }
 
@@ -860,26 +884,20 @@ bool CCNode::dispatchTouchToChildren(NodeVisitor* visitor, CCTouch* pTouch, CCEv
     TouchChildBuffer buffer;
     std::vector<CCNode*>& children = buffer.nodes();
     ccArray* arrayData = m_pChildren->data;
-    children.reserve(arrayData->num);
-    for (unsigned int i = 0; i < arrayData->num; i++)
-    {
-        CCNode* child = static_cast<CCNode*>(arrayData->arr[i]);
-        if (child)
-        {
-            child->retain();
-            children.push_back(child);
-        }
-    }
+    children.assign(reinterpret_cast<CCNode**>(arrayData->arr),
+                    reinterpret_cast<CCNode**>(arrayData->arr) + arrayData->num);
 
+    unsigned int uDetachCount = s_uChildDetachCount;
     for (size_t i = children.size(); i-- > 0;)
     {
         CCNode* child = children[i];
-        // Taken away by a handler that ran earlier in this walk.
-        if (child->m_pParent != this)
+        // Once some child somewhere has left its parent, a copied child may be gone (even freed):
+        // only a child still in the live list is touched.
+        if (uDetachCount != s_uChildDetachCount && !m_pChildren->containsObject(child))
         {
             continue;
         }
-        if (child->dispatchTouch(visitor, pTouch, pEvent, phase, pExcluded))
+        if (child && child->dispatchTouch(visitor, pTouch, pEvent, phase, pExcluded))
         {
             return true;
         }
@@ -894,6 +912,7 @@ void CCNode::registerNodeTouchHandler(CCTouchDelegate* pDelegate, int nPriority,
     pHandler->initWithDelegate(pDelegate, nPriority, bSwallowsTouches);
     CCTargetedTouchHandler* pOld = m_pNodeTouchHandler;
     m_pNodeTouchHandler = pHandler;
+    m_bNodeIsTouchDelegate = dynamic_cast<CCNode*>(pDelegate) == this;
     CC_SAFE_RELEASE(pOld);
 }
 

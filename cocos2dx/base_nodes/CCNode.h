@@ -399,6 +399,8 @@ protected:
 
     // The node's own touch handler (one reference), NULL when it has none.
     CCTargetedTouchHandler* m_pNodeTouchHandler;
+    // Whether that handler's delegate is the node itself (the handler then keeps the node alive).
+    bool m_bNodeIsTouchDelegate;
 };
 
 /**

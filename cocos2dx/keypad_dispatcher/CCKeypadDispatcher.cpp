@@ -26,7 +26,7 @@ void CCKeypadDispatcher::addDelegate(CCKeypadDelegate* pDelegate)
     }
     else
     {
-        DeferredChange change = {true, pDelegate};
+        DeferredChange change = {DeferredChange::kAdd, pDelegate};
         m_deferredChanges.push_back(change);
     }
 }
@@ -43,7 +43,7 @@ void CCKeypadDispatcher::removeDelegate(CCKeypadDelegate* pDelegate)
     }
     else
     {
-        DeferredChange change = {false, pDelegate};
+        DeferredChange change = {DeferredChange::kRemove, pDelegate};
         m_deferredChanges.push_back(change);
     }
 }
@@ -52,10 +52,8 @@ void CCKeypadDispatcher::removeAllDelegates()
 {
     if (m_bLocked)
     {
-        for (unsigned int i = 0; i < m_pDelegates->count(); i++)
-        {
-            removeDelegate(static_cast<CCKeypadHandler*>(m_pDelegates->objectAtIndex(i))->getDelegate());
-        }
+        DeferredChange change = {DeferredChange::kRemoveAll, NULL};
+        m_deferredChanges.push_back(change);
         return;
     }
     // A fresh list first: delegates freed with their handlers may call back into the dispatcher.
@@ -103,13 +101,17 @@ void CCKeypadDispatcher::applyDeferredChanges()
     changes.swap(m_deferredChanges);
     for (size_t i = 0; i < changes.size(); i++)
     {
-        if (changes[i].add)
+        switch (changes[i].kind)
         {
+        case DeferredChange::kAdd:
             forceAddDelegate(changes[i].delegate);
-        }
-        else
-        {
+            break;
+        case DeferredChange::kRemove:
             forceRemoveDelegate(changes[i].delegate);
+            break;
+        case DeferredChange::kRemoveAll:
+            removeAllDelegates();
+            break;
         }
     }
 }

@@ -27,6 +27,8 @@ public:
 
     void addDelegate(CCKeypadDelegate* pDelegate);
     void removeDelegate(CCKeypadDelegate* pDelegate);
+    // Removes every delegate, those whose addition is still deferred included; asked during a
+    // dispatch, it takes effect with the other deferred changes, after the ones asked before it.
     void removeAllDelegates();
 
     // Immediate forms, for use outside a dispatch. A delegate is registered at most once.
@@ -44,7 +46,12 @@ protected:
 
     struct DeferredChange
     {
-        bool add;
+        enum Kind
+        {
+            kAdd,
+            kRemove,
+            kRemoveAll,
+        } kind;
         CCKeypadDelegate* delegate;
     };
 
