@@ -61,7 +61,16 @@ bool ZipUtils::inflateStream(const unsigned char* in, unsigned long inLength, st
         {
             if (out.size() >= cap)
             {
-                err = Z_MEM_ERROR;
+                // Full at the cap: the stream may still end here without another byte.
+                unsigned char probe = 0;
+                stream.next_out = &probe;
+                stream.avail_out = 1;
+                uLong before = stream.total_out;
+                err = inflate(&stream, Z_NO_FLUSH);
+                if ((err == Z_STREAM_END && stream.total_out != before) || err == Z_OK || err == Z_BUF_ERROR)
+                {
+                    err = Z_MEM_ERROR;
+                }
                 break;
             }
             out.resize(std::min<unsigned long>(out.size() * 2, cap));
