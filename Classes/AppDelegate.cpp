@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "CCFileUtilsPackage.h"
 #include "CCLuaEngine.h"
+#include "NetSystem.h"
 #include "cocos2d.h"
 
 USING_NS_CC;
@@ -50,6 +51,11 @@ void AppDelegate::applicationDidEnterBackground()
     if (engine)
     {
         engine->executeGlobalFunction("applicationDidEnterBackground");
+        // The game-server reactor threads stop and are joined; their sockets stay open.
+        if (engine->getNetSystem())
+        {
+            engine->getNetSystem()->stopAll();
+        }
     }
 }
 
@@ -58,6 +64,11 @@ void AppDelegate::applicationWillEnterForeground()
     CCLuaEngine* engine = currentLuaEngine();
     if (engine)
     {
+        // The reactor threads run again before the scripts hear of it (a second start does nothing).
+        if (engine->getNetSystem())
+        {
+            engine->getNetSystem()->startAll();
+        }
         engine->executeGlobalFunction("applicationWillEnterForeground");
     }
 }
