@@ -1,0 +1,6 @@
+#ifndef __COCOS2D_EXT_H__
+#define __COCOS2D_EXT_H__
+
+// One include for the engine's extensions; each part adds its headers here.
+
+#endif
