@@ -159,7 +159,7 @@ TOLUA_API void toluafix_open(lua_State* L)
     luaL_getmetatable(L, "CCObject");
     if (lua_istable(L, -1))
     {
-        tolua_variable(L, "LuaData", tolua_get_CCObject_LuaData, tolua_set_CCObject_LuaData);
+        tolua_objectvariable(L, "LuaData", tolua_get_CCObject_LuaData, tolua_set_CCObject_LuaData);
         lua_pushliteral(L, ".collector");
         lua_rawget(L, -2);
         bool hasCollector = lua_isfunction(L, -1);
@@ -323,7 +323,7 @@ TOLUA_API int toluafix_remove_ccobject_by_refid(lua_State* L, int refid)
         lua_settop(L, top);
         return -1;
     }
-    *block = NULL;
+    tolua_clearbox(L, -1);
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, ubox);

@@ -4,14 +4,16 @@
 // What generated code and native glue rely on:
 // - Every bound type has a metatable in the registry under its name and one under "const " + name.
 //   A class's metatable is also its Lua class table; its own metatable is the base class's, which
-//   is how methods are found up the class chain.
+//   is how methods are found up the class chain. A class without getters in its chain is its own
+//   "__index", so a method call on one of its objects is plain table reads; objects with a peer get
+//   a twin metatable whose index event looks at the peer first.
 // - An object pointer reaches Lua as a full userdata whose block starts with the pointer. All pushes
 //   of one pointer under types of one class tree share one box (the "tolua_ubox" table of the
 //   root class), so identity holds in Lua; a push under a more derived type upgrades the box's
 //   metatable.
 // - Per-object Lua fields ("peers") live in the userdata's user value.
 // - Every registered C function runs inside a trampoline that turns a std::exception thrown by
-//   native code into a Lua error on the calling Lua thread.
+//   native code into a Lua error on the calling Lua thread (generated functions guard themselves).
 #ifndef TOLUA_H
 #define TOLUA_H
 
@@ -123,6 +125,11 @@ TOLUA_API void tolua_cclass(lua_State* L, const char* lname, const char* name, c
 TOLUA_API void tolua_function(lua_State* L, const char* name, lua_CFunction func);
 TOLUA_API void tolua_constant(lua_State* L, const char* name, lua_Number value);
 TOLUA_API void tolua_variable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
+// A property of per-object data that an object has only once a script set it (through `set`): an
+// object that never had it set reads nil without `get` being called, so the property leaves its
+// class's method lookup as fast as that of a class without properties. Read through a class table,
+// it is nil.
+TOLUA_API void tolua_objectvariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
 TOLUA_API void tolua_array(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set);
 
 TOLUA_API void tolua_pushvalue(lua_State* L, int lo);
@@ -163,6 +170,10 @@ TOLUA_API void tolua_dobuffer(lua_State* L, char* B, unsigned int size, const ch
 TOLUA_API void tolua_getmetatable(lua_State* L, const char* type);
 // True when the registered type `type` is `base` or derives from it (const forms included).
 TOLUA_API int tolua_isa(lua_State* L, const char* type, const char* base);
+
+// Empties the box of the userdata at lo when its object is gone: the binding's checks then reject it
+// as an invalid 'self'.
+TOLUA_API void tolua_clearbox(lua_State* L, int lo);
 
 TOLUA_API void tolua_setpeer(lua_State* L, int lo);
 TOLUA_API void tolua_getpeer(lua_State* L, int lo);

@@ -7,6 +7,10 @@
 const char tolua_key_name = 0;
 const char tolua_key_super = 0;
 const char tolua_key_get = 0;
+const char tolua_key_objget = 0;
+const char tolua_key_hasget = 0;
+const char tolua_key_twin = 0;
+const char tolua_key_class = 0;
 
 thread_local lua_State* tolua_t_currentThread = NULL;
 
@@ -34,10 +38,31 @@ int trampoline(lua_State* L)
     }
 }
 
+// Pushes the getter of the key at index 2 from the getter table under `key` of the table on top
+// and answers true; pushes nothing and answers false when there is none.
+bool pushGetter(lua_State* L, const char* key)
+{
+    lua_rawgetp(L, -1, key);
+    if (lua_type(L, -1) == LUA_TTABLE)
+    {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TFUNCTION)
+        {
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
 // Walks the class chain starting with the table at the top of the stack (popping it): pushes the
-// raw field `key` (at index 2 of the event) or the result of a getter in a ".get" table, and
-// answers true; pushes nothing and answers false when nothing in the chain has it.
-bool lookupChain(lua_State* L, const char* special)
+// raw field `key` (at index 2 of the event) or the result of a getter in a ".get" table (for an
+// object, also of its per-object data), and answers true; pushes nothing and answers false when
+// nothing in the chain has it.
+bool lookupChain(lua_State* L, const char* special, bool object = false)
 {
     while (lua_type(L, -1) == LUA_TTABLE)
     {
@@ -50,23 +75,15 @@ bool lookupChain(lua_State* L, const char* special)
                 lua_remove(L, -2);
                 return true;
             }
-            lua_rawgetp(L, -2, &tolua_key_get);
-            if (lua_type(L, -1) == LUA_TTABLE)
+            lua_pop(L, 1);
+            if (pushGetter(L, &tolua_key_get) || (object && pushGetter(L, &tolua_key_objget)))
             {
+                lua_pushvalue(L, 1);
                 lua_pushvalue(L, 2);
-                lua_rawget(L, -2);
-                if (lua_type(L, -1) == LUA_TFUNCTION)
-                {
-                    lua_pushvalue(L, 1);
-                    lua_pushvalue(L, 2);
-                    lua_call(L, 2, 1);
-                    lua_replace(L, -4);
-                    lua_pop(L, 2);
-                    return true;
-                }
-                lua_pop(L, 1);
+                lua_call(L, 2, 1);
+                lua_remove(L, -2);
+                return true;
             }
-            lua_pop(L, 2);
         }
         else
         {
@@ -90,26 +107,10 @@ bool lookupChain(lua_State* L, const char* special)
     return false;
 }
 
-// Pushes the first table of the class chain of the value at index 1: an object's class table, or
-// the class table itself for static access. Answers false for other values.
-bool pushChainStart(lua_State* L)
-{
-    int type = lua_type(L, 1);
-    if (type == LUA_TUSERDATA)
-    {
-        return lua_getmetatable(L, 1) != 0;
-    }
-    if (type == LUA_TTABLE)
-    {
-        lua_pushvalue(L, 1);
-        return true;
-    }
-    return false;
-}
-
-// Upvalue 1: the class table whose objects use this event, so that the common case (a method of the
-// object's own class) is one raw read. Nothing found up the chain is remembered: scripts replace
-// methods of class tables at any time.
+// The index event, for objects whose lookup needs native code (class getters, peers, per-object
+// data) and for class tables read as such. Upvalue 1: the class table whose objects use this event,
+// so that the common case (a method of the object's own class) is one raw read. Nothing found up
+// the chain is remembered: scripts replace methods of class tables at any time.
 int class_index_event(lua_State* L)
 {
     if (lua_type(L, 1) == LUA_TUSERDATA)
@@ -132,8 +133,9 @@ int class_index_event(lua_State* L)
             return 1;
         }
         lua_settop(L, 2);
-        if (lua_type(L, 2) == LUA_TNUMBER && lua_getmetatable(L, 1))
+        if (lua_type(L, 2) == LUA_TNUMBER)
         {
+            lua_pushvalue(L, lua_upvalueindex(1));
             if (lookupChain(L, ".geti"))
             {
                 lua_pushvalue(L, 1);
@@ -142,16 +144,22 @@ int class_index_event(lua_State* L)
                 return 1;
             }
         }
-        if (lua_getmetatable(L, 1) && lookupChain(L, NULL))
+        lua_pushvalue(L, lua_upvalueindex(1));
+        if (lookupChain(L, NULL, true))
         {
             return 1;
         }
         lua_pushnil(L);
         return 1;
     }
-    if (pushChainStart(L) && lookupChain(L, NULL))
+    // A class table (or, at the end of a plain chain, an object's lookup that found nothing).
+    if (lua_type(L, 1) == LUA_TTABLE)
     {
-        return 1;
+        lua_pushvalue(L, 1);
+        if (lookupChain(L, NULL))
+        {
+            return 1;
+        }
     }
     lua_pushnil(L);
     return 1;
@@ -172,6 +180,7 @@ void storeInPeer(lua_State* L)
     lua_pushvalue(L, 3);
     lua_settable(L, -3);
     lua_pop(L, 1);
+    tolua_usetwin(L, 1);
 }
 
 // Finds a setter for the key at index 2 up the chain of the table on top (popping it).
@@ -437,6 +446,162 @@ void tolua_classevents(lua_State* L)
     setField(L, "__eq", class_eq_event);
     setField(L, "__lt", class_lt_event);
     setField(L, "__le", class_le_event);
+}
+
+namespace
+{
+// True when some table of the chain starting at mt has getters of its own.
+bool chainHasGetters(lua_State* L, int mt)
+{
+    bool found = false;
+    lua_pushvalue(L, mt);
+    while (lua_istable(L, -1))
+    {
+        lua_rawgetp(L, -1, &tolua_key_hasget);
+        found = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (found || !lua_getmetatable(L, -1))
+        {
+            break;
+        }
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+bool typeinfoHoldsInterned(const tolua_TypeInfo* info, const char* interned)
+{
+    for (int i = 0; info != NULL && i < info->count; ++i)
+    {
+        if (info->names[i] == interned)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void tolua_refreshindex(lua_State* L, int mt)
+{
+    mt = lua_absindex(L, mt);
+    bool plain = !chainHasGetters(L, mt);
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, mt);
+    bool isPlain = lua_rawequal(L, -1, mt) != 0;
+    bool isEvent = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (plain && !isPlain)
+    {
+        lua_pushliteral(L, "__index");
+        lua_pushvalue(L, mt);
+        lua_rawset(L, mt);
+    }
+    else if (!plain && !isEvent)
+    {
+        lua_pushliteral(L, "__index");
+        lua_pushvalue(L, mt);
+        lua_pushcclosure(L, class_index_event, 1);
+        lua_rawset(L, mt);
+    }
+}
+
+void tolua_markgetters(lua_State* L, int mt)
+{
+    mt = lua_absindex(L, mt);
+    lua_rawgetp(L, mt, &tolua_key_hasget);
+    bool marked = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (marked)
+    {
+        return;
+    }
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, mt, &tolua_key_hasget);
+    tolua_refreshindex(L, mt);
+
+    // Every metatable whose chain holds this one carries the name of its const form: the class's
+    // own, its subclasses' and their const forms'.
+    lua_rawgetp(L, mt, &tolua_key_name);
+    const char* name = lua_tostring(L, -1);
+    const char* constName = name ? tolua_interntype((std::string("const ") + name).c_str()) : NULL;
+    lua_pop(L, 1);
+    if (constName == NULL)
+    {
+        return;
+    }
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX))
+    {
+        if (lua_istable(L, -1) && typeinfoHoldsInterned(tolua_typeinfo(L, lua_gettop(L)), constName))
+        {
+            tolua_refreshindex(L, -1);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void tolua_pushtwin(lua_State* L, int mt)
+{
+    mt = lua_absindex(L, mt);
+    lua_rawgetp(L, mt, &tolua_key_twin);
+    if (lua_istable(L, -1))
+    {
+        return;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    tolua_classevents(L);
+    // The index event of the twin reads methods from the class first, as the class's own would.
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, mt);
+    lua_pushcclosure(L, class_index_event, 1);
+    lua_rawset(L, -3);
+    lua_rawgetp(L, mt, &tolua_key_name);
+    lua_rawsetp(L, -2, &tolua_key_name);
+    lua_rawgetp(L, mt, &tolua_key_super);
+    lua_rawsetp(L, -2, &tolua_key_super);
+    lua_pushvalue(L, mt);
+    lua_rawsetp(L, -2, &tolua_key_class);
+    // Walks up the chain (collectors, setters, operators) go on from the twin to the class.
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, mt, &tolua_key_twin);
+}
+
+void tolua_usetwin(lua_State* L, int lo)
+{
+    lo = lua_absindex(L, lo);
+    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    {
+        return;
+    }
+    lua_rawgetp(L, -1, &tolua_key_name);
+    bool ours = lua_isstring(L, -1);
+    lua_pop(L, 1);
+    lua_rawgetp(L, -1, &tolua_key_class);
+    bool twin = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (ours && !twin)
+    {
+        tolua_pushtwin(L, -1);
+        lua_setmetatable(L, lo);
+    }
+    lua_pop(L, 1);
+}
+
+bool tolua_untwin(lua_State* L)
+{
+    lua_rawgetp(L, -1, &tolua_key_class);
+    if (lua_istable(L, -1))
+    {
+        lua_replace(L, -2);
+        return true;
+    }
+    lua_pop(L, 1);
+    return false;
 }
 
 void tolua_moduleevents(lua_State* L)

@@ -13,9 +13,13 @@ struct tolua_Box
 };
 
 // Addresses used as light-userdata keys in metatables, invisible to string lookups from Lua.
-extern const char tolua_key_name;  // metatable -> its type name
-extern const char tolua_key_super; // metatable -> its tolua_TypeInfo (a userdata)
-extern const char tolua_key_get;   // class table -> its ".get" table (the same table, found faster)
+extern const char tolua_key_name;   // metatable -> its type name
+extern const char tolua_key_super;  // metatable -> its tolua_TypeInfo (a userdata)
+extern const char tolua_key_get;    // class table -> its ".get" table (the same table, found faster)
+extern const char tolua_key_objget; // class table -> getters of per-object data (see tolua_objectvariable)
+extern const char tolua_key_hasget; // class table -> true once it has getters (or ".geti") of its own
+extern const char tolua_key_twin;   // metatable -> its twin with the full index event (made on demand)
+extern const char tolua_key_class;  // twin -> the metatable it stands in for
 
 // The type names an object of one metatable can be used as: its own, its const form (for a
 // non-const type) and those of its bases. The strings live as long as the process.
@@ -33,6 +37,24 @@ void tolua_typeinfo_add(lua_State* L, int mt, const char* name);
 
 // Registers the metamethods of a class metatable (index, newindex, call, gc, operators).
 void tolua_classevents(lua_State* L);
+
+// Method lookup. A class table whose chain (itself and its bases) has no getters is its own
+// "__index": its objects find methods by plain table reads up the chain, with no native call. A
+// class with getters somewhere in its chain keeps the index event, which needs the object. Objects
+// that carry fields of their own (a peer, per-object data) or whose box was emptied get the twin of
+// their metatable, which has the index event whatever the class.
+//
+// Sets the "__index" of the metatable at mt from its chain as it stands.
+void tolua_refreshindex(lua_State* L, int mt);
+// Marks the class table at mt as having getters and refreshes every table whose chain holds it.
+void tolua_markgetters(lua_State* L, int mt);
+// Pushes the twin of the metatable at mt.
+void tolua_pushtwin(lua_State* L, int mt);
+// Gives the box at lo the twin of its metatable (nothing when it has it already).
+void tolua_usetwin(lua_State* L, int lo);
+// Replaces the metatable on top of the stack with the one it stands in for when it is a twin.
+// Answers true when it was a twin.
+bool tolua_untwin(lua_State* L);
 // Registers the metamethods of a module table with variables.
 void tolua_moduleevents(lua_State* L);
 

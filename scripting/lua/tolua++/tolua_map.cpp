@@ -28,6 +28,7 @@ void newMetatable(lua_State* L, const char* name)
         lua_pushstring(L, name);
         lua_rawsetp(L, -2, &tolua_key_name);
         tolua_typeinfo_add(L, lua_gettop(L), name);
+        tolua_refreshindex(L, -1);
     }
     lua_pop(L, 1);
 }
@@ -52,7 +53,7 @@ void addSuperName(lua_State* L, int mt, const char* name)
 }
 
 // Adds every name of the type info of metatable `from` (registered as `name`) to the type info of
-// each other registered metatable that already holds `name`.
+// each other registered metatable that already holds `name`, whose chain now passes `from`'s base.
 void lendSupersToDerived(lua_State* L, int from, const char* name)
 {
     from = lua_absindex(L, from);
@@ -66,6 +67,7 @@ void lendSupersToDerived(lua_State* L, int from, const char* name)
             if (info != NULL && tolua_typeinfo_has(info, interned))
             {
                 addSupers(L, -1, from);
+                tolua_refreshindex(L, -1);
             }
         }
         lua_pop(L, 1);
@@ -137,6 +139,11 @@ void pushAccessTable(lua_State* L, const char* which)
             lua_pushvalue(L, -1);
             lua_rawsetp(L, -3, &tolua_key_get);
         }
+    }
+    if (isClass && strcmp(which, ".get") == 0)
+    {
+        // Its objects' lookups need the index event from now on.
+        tolua_markgetters(L, -2);
     }
     lua_remove(L, -2);
 }
@@ -427,6 +434,8 @@ TOLUA_API void tolua_cclass(lua_State* L, const char* lname, const char* name, c
     // A const object finds the methods of its class.
     lua_pushvalue(L, mt);
     lua_setmetatable(L, cmt);
+    tolua_refreshindex(L, mt);
+    tolua_refreshindex(L, cmt);
 
     if (col)
     {
@@ -441,15 +450,86 @@ TOLUA_API void tolua_cclass(lua_State* L, const char* lname, const char* name, c
     lua_settop(L, top);
 }
 
+namespace
+{
+// Number keys of a class with an index operator are read by the index event.
+void noteIndexOperator(lua_State* L, const char* name)
+{
+    if (strcmp(name, ".geti") == 0)
+    {
+        lua_rawgetp(L, -1, &tolua_key_name);
+        bool isClass = lua_isstring(L, -1);
+        lua_pop(L, 1);
+        if (isClass)
+        {
+            tolua_markgetters(L, -1);
+        }
+    }
+}
+
+// Per-object data set from Lua: the object needs the index event to read it back.
+int objectvariable_set(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 0);
+    if (tolua_tobox(L, 1) != NULL)
+    {
+        tolua_usetwin(L, 1);
+    }
+    return 0;
+}
+} // namespace
+
 TOLUA_API void tolua_function(lua_State* L, const char* name, lua_CFunction func)
 {
+    noteIndexOperator(L, name);
     lua_pushstring(L, name);
     tolua_pushtrampoline(L, func, name);
     lua_rawset(L, -3);
 }
 
+TOLUA_API void tolua_objectvariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set)
+{
+    lua_rawgetp(L, -1, &tolua_key_name);
+    bool isClass = lua_isstring(L, -1);
+    lua_pop(L, 1);
+    if (!isClass)
+    {
+        tolua_variable(L, name, get, set);
+        return;
+    }
+    if (get)
+    {
+        lua_rawgetp(L, -1, &tolua_key_objget);
+        if (!lua_istable(L, -1))
+        {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_rawsetp(L, -3, &tolua_key_objget);
+        }
+        lua_pushstring(L, name);
+        tolua_pushtrampoline(L, get, name);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    if (set)
+    {
+        pushAccessTable(L, ".set");
+        lua_pushstring(L, name);
+        tolua_pushtrampoline(L, set, name);
+        lua_pushcclosure(L, objectvariable_set, 1);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+}
+
 TOLUA_API void tolua_function_guarded(lua_State* L, const char* name, lua_CFunction func)
 {
+    noteIndexOperator(L, name);
     lua_pushstring(L, name);
     lua_pushcfunction(L, func);
     lua_rawset(L, -3);
@@ -591,8 +671,19 @@ TOLUA_API bool tolua_release_box(lua_State* L, int lo, void* p, bool keepBox)
         }
         lua_pop(L, 3);
         box->ptr = NULL;
+        tolua_usetwin(L, lo);
     }
     return true;
+}
+
+TOLUA_API void tolua_clearbox(lua_State* L, int lo)
+{
+    tolua_Box* box = tolua_tobox(L, lo);
+    if (box != NULL)
+    {
+        box->ptr = NULL;
+        tolua_usetwin(L, lo);
+    }
 }
 
 TOLUA_API void tolua_getmetatable(lua_State* L, const char* type)
@@ -659,6 +750,14 @@ void tolua_typeinfo_add(lua_State* L, int mt, const char* name)
     }
     info->names[count - 1] = intern(name);
     lua_rawsetp(L, mt, &tolua_key_super);
+    // A twin made before shares the names.
+    lua_rawgetp(L, mt, &tolua_key_twin);
+    if (lua_istable(L, -1))
+    {
+        lua_rawgetp(L, mt, &tolua_key_super);
+        lua_rawsetp(L, -2, &tolua_key_super);
+    }
+    lua_pop(L, 1);
 }
 
 TOLUA_API void tolua_setpeer(lua_State* L, int lo)
@@ -672,7 +771,12 @@ TOLUA_API void tolua_setpeer(lua_State* L, int lo)
     {
         luaL_error(L, "Invalid argument #2 to setpeer: table or nil expected.");
     }
+    bool hasPeer = lua_istable(L, -1);
     lua_setuservalue(L, lo);
+    if (hasPeer)
+    {
+        tolua_usetwin(L, lo);
+    }
 }
 
 TOLUA_API void tolua_getpeer(lua_State* L, int lo)
@@ -698,8 +802,12 @@ tolua_Box* tolua_tobox(lua_State* L, int lo)
 
 void tolua_pushubox(lua_State* L, int mt)
 {
+    // A twin's boxes are its class's.
+    lua_pushvalue(L, mt);
+    tolua_untwin(L);
     lua_pushliteral(L, "tolua_ubox");
-    lua_rawget(L, mt < 0 ? mt - 1 : mt);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
     if (lua_isnil(L, -1))
     {
         lua_pop(L, 1);

@@ -85,6 +85,7 @@ TOLUA_API void tolua_pushusertype(lua_State* L, void* value, const char* type)
         {
             stale->ptr = NULL;
             stale->ownership = TOLUA_NOT_OWNED;
+            tolua_usetwin(L, -1);
         }
         lua_pop(L, 1);
         lua_pushnil(L);
@@ -104,7 +105,9 @@ TOLUA_API void tolua_pushusertype(lua_State* L, void* value, const char* type)
     }
     else if (lua_getmetatable(L, -1))
     {
-        // Known pointer: keep its box; take the requested type when it derives from the box's type.
+        // Known pointer: keep its box; take the requested type when it derives from the box's type,
+        // keeping the full index event of a box that has it.
+        bool twin = tolua_untwin(L);
         if (!lua_rawequal(L, -1, -4))
         {
             lua_rawgetp(L, -1, &tolua_key_name);
@@ -113,7 +116,14 @@ TOLUA_API void tolua_pushusertype(lua_State* L, void* value, const char* type)
             lua_pop(L, 1);
             if (derived)
             {
-                lua_pushvalue(L, -4);
+                if (twin)
+                {
+                    tolua_pushtwin(L, -4);
+                }
+                else
+                {
+                    lua_pushvalue(L, -4);
+                }
                 lua_setmetatable(L, -3);
             }
         }
