@@ -173,6 +173,17 @@ bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* 
     {
         return false;
     }
+    if (!readDictionary(dictionary, dirname))
+    {
+        // The scheduler holds the system since it was sized: a system that is not made lets go.
+        unscheduleUpdate();
+        return false;
+    }
+    return true;
+}
+
+bool CCParticleSystem::readDictionary(CCDictionary* dictionary, const char* dirname)
+{
 
     // angle
     m_fAngle = floatFor(dictionary, "angle");

@@ -297,6 +297,8 @@ public:
 
 protected:
     virtual void updateBlendFunc();
+    // Reads every key of a property list after the particles were made; false when it fails.
+    bool readDictionary(CCDictionary* dictionary, const char* dirname);
     // Loads the image embedded in a property list; NULL (with log lines) when it cannot be read.
     CCTexture2D* textureFromImageData(const char* base64Data);
 

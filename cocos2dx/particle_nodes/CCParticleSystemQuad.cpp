@@ -88,6 +88,7 @@ bool CCParticleSystemQuad::initWithTotalParticles(unsigned int numberOfParticles
     }
     if (!allocMemory())
     {
+        unscheduleUpdate();
         return false;
     }
     initIndices();

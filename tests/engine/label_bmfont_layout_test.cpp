@@ -383,4 +383,33 @@ TEST_F(BMFontLayoutTest, ColourAndOpacityReachEveryGlyphThroughTheParent)
     EXPECT_EQ(glyph(label, 0)->getDisplayedColor().g, 0);
 }
 
+TEST_F(BMFontLayoutTest, ChangingTheFontLaysTheTextOutAgain)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    std::string original = readFile(tinyFont());
+    std::string taller = original;
+    taller.replace(taller.find("lineHeight=10"), 13, "lineHeight=16");
+    std::string font = copyFont("taller.fnt", taller);
+
+    CCLabelBMFont* label = CCLabelBMFont::create("AB", tinyFont().c_str());
+    ASSERT_NE(label, nullptr);
+    label->setFntFile(font.c_str());
+    EXPECT_STREQ(label->getFntFile(), font.c_str());
+    EXPECT_TRUE(label->getContentSize().equals(CCSizeMake(13, 16)));
+    ASSERT_NE(glyph(label, 1), nullptr);
+
+    // A font that cannot be loaded changes nothing.
+    label->setFntFile((dir + "missing.fnt").c_str());
+    EXPECT_STREQ(label->getFntFile(), font.c_str());
+    EXPECT_TRUE(label->getContentSize().equals(CCSizeMake(13, 16)));
+
+    // A label made without a font shows nothing and measures nothing.
+    CCLabelBMFont* bare = CCLabelBMFont::create();
+    ASSERT_NE(bare, nullptr);
+    bare->setString("AB");
+    EXPECT_STREQ(bare->getString(), "AB");
+    EXPECT_TRUE(bare->getContentSize().equals(CCSizeZero));
+    EXPECT_EQ(bare->getChildrenCount(), 0u);
+}
+
 } // namespace

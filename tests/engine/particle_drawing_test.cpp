@@ -15,13 +15,13 @@ using namespace spritetest;
 namespace
 {
 
-class ParticleDrawingTest : public SpriteTest
+class ParticleDrawingTest : public ParticleTest
 {
 protected:
     // The fixture's system at a position: 16x16 red squares piled on the emitter.
     CCParticleSystemQuad* redSystemAt(float x, float y)
     {
-        CCParticleSystemQuad* system = CCParticleSystemQuad::create(fixturePlist().c_str());
+        CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(fixturePlist().c_str()));
         if (system)
         {
             system->getTexture()->setAliasTexParameters();
@@ -226,7 +226,7 @@ TEST_F(ParticleDrawingTest, TheBuiltInEffectsEmitWithTheSharedRoundTexture)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CCParticleSystemQuad* system = c.make();
+        CCParticleSystemQuad* system = track(c.make());
         ASSERT_NE(system, nullptr);
         EXPECT_EQ(system->getTexture(), round);
         EXPECT_EQ(system->getTotalParticles(), c.total);
@@ -236,7 +236,7 @@ TEST_F(ParticleDrawingTest, TheBuiltInEffectsEmitWithTheSharedRoundTexture)
     }
 
     // A bright round glow on black: lit at its centre, dark at the corner.
-    CCParticleSun* sun = CCParticleSun::createWithTotalParticles(50);
+    CCParticleSun* sun = track(CCParticleSun::createWithTotalParticles(50));
     ASSERT_NE(sun, nullptr);
     EXPECT_EQ(sun->getTotalParticles(), 50u);
     sun->setPosition(ccp(32, 32));

@@ -21,6 +21,7 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace particletest
@@ -132,6 +133,35 @@ public:
         return cocos2d::CCPoint((q.bl.vertices.x + q.tr.vertices.x) / 2,
                                 (q.bl.vertices.y + q.tr.vertices.y) / 2);
     }
+};
+
+// Particle systems schedule their update when they are made, and the scheduler holds them until
+// they are cleaned up: the tests hand theirs to track(), and they go at the end of the test.
+class ParticleTest : public spritetest::SpriteTest
+{
+protected:
+    template <class T> T* track(T* node)
+    {
+        if (node)
+        {
+            node->retain();
+            tracked.push_back(node);
+        }
+        return node;
+    }
+
+    void TearDown() override
+    {
+        for (size_t i = 0; i < tracked.size(); i++)
+        {
+            tracked[i]->cleanup();
+            tracked[i]->release();
+        }
+        tracked.clear();
+        spritetest::SpriteTest::TearDown();
+    }
+
+    std::vector<cocos2d::CCNode*> tracked;
 };
 
 } // namespace particletest

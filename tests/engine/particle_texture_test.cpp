@@ -3,6 +3,8 @@
 // texture file name property; and lists that are missing, broken or carry broken image data.
 #include "particle_support.h"
 
+#include "CCScheduler.h"
+
 #include <string>
 
 using namespace cocos2d;
@@ -14,7 +16,7 @@ namespace
 
 const char* const kTextureAssertion = "CCParticleSystem: error loading the texture";
 
-class ParticleTextureTest : public SpriteTest
+class ParticleTextureTest : public ParticleTest
 {
 protected:
     void SetUp() override
@@ -34,7 +36,7 @@ protected:
         if (system->initWithDictionary(dict, dirname.c_str()))
         {
             system->autorelease();
-            return system;
+            return track(system);
         }
         delete system;
         return NULL;
@@ -44,7 +46,7 @@ protected:
 TEST_F(ParticleTextureTest, TheEmbeddedImageIsUsedWhenTheListNamesNoFile)
 {
     GLTEST_REQUIRE_VIEW(view);
-    CCParticleSystemQuad* system = CCParticleSystemQuad::create(fixturePlist().c_str());
+    CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(fixturePlist().c_str()));
     ASSERT_NE(system, nullptr);
     ASSERT_NE(system->getTexture(), nullptr);
     EXPECT_EQ(system->getTexture()->getPixelsWide(), 8u);
@@ -165,7 +167,7 @@ TEST_F(ParticleTextureTest, BrokenImageDataIsLoggedAndFailsTheTextureAssertion)
 TEST_F(ParticleTextureTest, SettingAFileNameThatCannotBeLoadedChangesNothing)
 {
     GLTEST_REQUIRE_VIEW(view);
-    CCParticleSystemQuad* system = CCParticleSystemQuad::create(fixturePlist().c_str());
+    CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(fixturePlist().c_str()));
     ASSERT_NE(system, nullptr);
     CCTexture2D* embedded = system->getTexture();
     ASSERT_NE(embedded, nullptr);
@@ -222,6 +224,24 @@ TEST_F(ParticleTextureTest, ListsThatCannotDescribeASystemMakeNone)
         EXPECT_EQ(system, nullptr);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
+}
+
+TEST_F(ParticleTextureTest, ASystemThatIsNotMadeLeavesNothingScheduled)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    // The system is sized (and schedules its update) before its texture fails.
+    CCDictionary* dict = fixtureDictionary();
+    ASSERT_NE(dict, nullptr);
+    setString(dict, "emitterType", "7");
+    CCScheduler* scheduler = new CCScheduler();
+    CCParticleSystemQuad* system = new CCParticleSystemQuad();
+    system->setScheduler(scheduler);
+    EXPECT_FALSE(system->initWithDictionary(dict, dir.c_str()));
+    EXPECT_EQ(system->retainCount(), 1u);
+    delete system;
+    // A tick reaches no freed system.
+    scheduler->update(0.1f);
+    scheduler->release();
 }
 
 } // namespace

@@ -12,13 +12,13 @@ using namespace spritetest;
 namespace
 {
 
-class ParticleUpdateTest : public SpriteTest
+class ParticleUpdateTest : public ParticleTest
 {
 protected:
     // One particle emitted on the first update, living 10 s, 4 points wide, with no variance.
     ProbeSystem* single()
     {
-        ProbeSystem* system = ProbeSystem::createWithTotalParticles(1);
+        ProbeSystem* system = track(ProbeSystem::createWithTotalParticles(1));
         if (system)
         {
             system->setDuration(kCCParticleDurationInfinity);
@@ -36,7 +36,7 @@ protected:
 TEST_F(ParticleUpdateTest, ParticlesAreEmittedUpToTheTotalAndDieAtTheEndOfTheirLife)
 {
     GLTEST_REQUIRE_VIEW(view);
-    CCParticleSystemQuad* system = CCParticleSystemQuad::create(fixturePlist().c_str());
+    CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(fixturePlist().c_str()));
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->getParticleCount(), 0u);
     // Enough to keep the system full: the total over the life.
@@ -76,7 +76,7 @@ TEST_F(ParticleUpdateTest, ParticlesAreEmittedUpToTheTotalAndDieAtTheEndOfTheirL
 TEST_F(ParticleUpdateTest, TheSystemIsNeverFullerThanItsTotal)
 {
     GLTEST_REQUIRE_VIEW(view);
-    CCParticleSystemQuad* system = CCParticleSystemQuad::create(fixturePlist().c_str());
+    CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(fixturePlist().c_str()));
     ASSERT_NE(system, nullptr);
     system->setLife(100);
     system->setEmissionRate(1000);
@@ -96,7 +96,7 @@ TEST_F(ParticleUpdateTest, AFinishedSystemCanRemoveItself)
 {
     GLTEST_REQUIRE_VIEW(view);
     CCNode* parent = CCNode::create();
-    CCParticleSystemQuad* system = CCParticleSystemQuad::create(fixturePlist().c_str());
+    CCParticleSystemQuad* system = track(CCParticleSystemQuad::create(fixturePlist().c_str()));
     ASSERT_NE(system, nullptr);
     system->retain();
     parent->addChild(system);
