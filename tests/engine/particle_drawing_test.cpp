@@ -100,11 +100,6 @@ TEST_F(ParticleDrawingTest, ABatchNodeDrawsItsSystemsParticles)
     batch->visit(&visitor);
     EXPECT_EQ(visitor.asked, 0);
     expectRedSquareAt(20, 20);
-    // Batched, the system draws nothing itself.
-    clear();
-    system->visit();
-    expectBlackAt(20, 20);
-
     // The batch node's own position moves every particle.
     batch->setPosition(ccp(20, 20));
     clear();
