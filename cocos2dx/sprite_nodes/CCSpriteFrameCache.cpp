@@ -200,6 +200,12 @@ void CCSpriteFrameCache::addSpriteFramesWithFile(const char* pszPlist, CCTexture
     {
         return;
     }
+    if (!pobTexture)
+    {
+        // Frames with neither a texture nor a file to load one from could never be drawn.
+        CCLOG("cocos2d: CCSpriteFrameCache: couldn't load texture file. File not found %s", pszPlist);
+        return;
+    }
     std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(pszPlist);
     CCDictionary* dict = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (!dict)

@@ -6,6 +6,8 @@
 #include "shaders/CCShaderCache.h"
 #include "textures/CCTextureAtlas.h"
 
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,101 @@ TEST_F(SpriteBatchNodeTest, AtlasIndicesFollowTheDrawingOrderOfTheWholeTree)
     batch->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(order(batch), std::vector<int>());
     EXPECT_EQ(d->getBatchNode(), nullptr);
+}
+
+// The drawing order of a tree: children below zero before their parent, the rest after it.
+void treeOrder(CCNode* node, bool isBatch, std::vector<int>* out)
+{
+    CCArray* children = node->getChildren();
+    unsigned int n = children ? children->count() : 0;
+    unsigned int i = 0;
+    for (; i < n && static_cast<CCNode*>(children->objectAtIndex(i))->getZOrder() < 0; i++)
+    {
+        treeOrder(static_cast<CCNode*>(children->objectAtIndex(i)), false, out);
+    }
+    if (!isBatch)
+    {
+        out->push_back(node->getTag());
+    }
+    for (; i < n; i++)
+    {
+        treeOrder(static_cast<CCNode*>(children->objectAtIndex(i)), false, out);
+    }
+}
+
+TEST_F(SpriteBatchNodeTest, RandomEditsKeepQuadsAndIndicesInDrawingOrder)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 1);
+    std::vector<CCSprite*> members;
+    std::mt19937 random(1234);
+    auto pick = [&](size_t n) { return (size_t)(random() % n); };
+    int nextTag = 1;
+
+    for (int step = 0; step < 400; step++)
+    {
+        unsigned int op = random() % 10;
+        if (op < 5 || members.empty())
+        {
+            // A new sprite under the batch node or under a batched sprite, somewhere of its own.
+            CCSprite* s = sprite(nextTag++);
+            s->setPosition(ccp((float)(nextTag % 50), (float)(nextTag / 50)));
+            CCNode* parent =
+                members.empty() || op % 2 ? (CCNode*)batch : (CCNode*)members[pick(members.size())];
+            parent->addChild(s, (int)(random() % 5) - 2);
+            members.push_back(s);
+        }
+        else if (op < 7)
+        {
+            // Reorder a sprite among its brothers.
+            CCSprite* s = members[pick(members.size())];
+            s->getParent()->reorderChild(s, (int)(random() % 5) - 2);
+        }
+        else if (op < 8)
+        {
+            // Remove a sprite with its subtree.
+            CCSprite* s = members[pick(members.size())];
+            std::vector<CCSprite*> kept;
+            for (CCSprite* m : members)
+            {
+                CCNode* p = m;
+                while (p && p != s)
+                {
+                    p = p->getParent();
+                }
+                if (!p)
+                {
+                    kept.push_back(m);
+                }
+            }
+            s->removeFromParentAndCleanup(true);
+            members = kept;
+        }
+        else
+        {
+            // Move one: its quad changes.
+            CCSprite* s = members[pick(members.size())];
+            s->setPosition(ccp((float)(random() % 60), (float)(random() % 60)));
+        }
+
+        if (step % 7 == 0 || step == 399)
+        {
+            SCOPED_TRACE(step);
+            batch->visit();
+            std::vector<int> expected;
+            treeOrder(batch, true, &expected);
+            ASSERT_EQ(order(batch), expected);
+            // Each quad in the atlas is the one of the sprite at that index.
+            ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuads();
+            CCArray* descendants = batch->getDescendants();
+            for (unsigned int i = 0; i < descendants->count(); i++)
+            {
+                ccV3F_C4B_T2F_Quad q = static_cast<CCSprite*>(descendants->objectAtIndex(i))->getQuad();
+                ASSERT_EQ(memcmp(&q, &quads[i], sizeof(q)), 0) << "quad " << i;
+            }
+        }
+    }
+    EXPECT_GT(batch->getDescendants()->count(), 20u);
 }
 
 TEST_F(SpriteBatchNodeTest, ChildrenItCannotDrawAreRefused)

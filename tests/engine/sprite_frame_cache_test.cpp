@@ -322,6 +322,19 @@ TEST_F(SpriteFrameCacheTest, MissingOrBrokenListsAddNothingAndSayWhy)
     }
 }
 
+TEST_F(SpriteFrameCacheTest, ANullTextureAddsNoFrames)
+{
+    std::string plist = writeSheet();
+    ScopedFakeEngine scoped;
+    EXPECT_DEBUG_DEATH(cache()->addSpriteFramesWithFile(plist.c_str(), (const char*)NULL),
+                       "handleAssert: texture name should not be null");
+#ifdef NDEBUG
+    EXPECT_EQ(scoped.engine->asserts.back().second, "texture name should not be null");
+#endif
+    cache()->addSpriteFramesWithFile(plist.c_str(), (CCTexture2D*)NULL);
+    EXPECT_EQ(cache()->spriteFrameByName("red.png"), nullptr);
+}
+
 TEST_F(SpriteFrameCacheTest, SpritesFromUnknownFrameNamesAreRefused)
 {
     cache()->addSpriteFramesWithFile(writeSheet().c_str());
