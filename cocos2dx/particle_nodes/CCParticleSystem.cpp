@@ -153,7 +153,8 @@ bool CCParticleSystem::initWithFile(const char* plistFile)
 
 bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary)
 {
-    return initWithDictionary(dictionary, "");
+    // No directory: the texture name is taken as it is.
+    return initWithDictionary(dictionary, NULL);
 }
 
 bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* dirname)

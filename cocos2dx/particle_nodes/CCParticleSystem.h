@@ -121,8 +121,13 @@ public:
     bool init();
     // Reads the property list (its directory is where its texture is looked for).
     bool initWithFile(const char* plistFile);
+    // The texture file name is used as the list gives it.
     bool initWithDictionary(CCDictionary* dictionary);
-    // dirname: where a texture file named without a directory is looked for ("" or ending in "/").
+    /**
+     * dirname ("" or ending in "/"): where the texture file is looked for. A bare name is looked
+     * for there; a name whose directory is another one is cut to its file name and looked for
+     * there too.
+     */
     bool initWithDictionary(CCDictionary* dictionary, const char* dirname);
     // Room for the particles; false (with a log line) when there cannot be that many.
     virtual bool initWithTotalParticles(unsigned int numberOfParticles);

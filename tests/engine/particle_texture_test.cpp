@@ -88,6 +88,21 @@ TEST_F(ParticleTextureTest, ANamedFileWinsOverTheEmbeddedImageAndIsFoundNextToTh
     }
 }
 
+TEST_F(ParticleTextureTest, WithoutADirectoryTheNameIsUsedAsItIs)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    CCDictionary* dict = fixtureDictionary();
+    ASSERT_NE(dict, nullptr);
+    setString(dict, "textureFileName", dir + "dot.png");
+    CCParticleSystemQuad* system = new CCParticleSystemQuad();
+    ASSERT_TRUE(system->initWithDictionary(dict));
+    track(system);
+    system->release();
+    EXPECT_EQ(system->getTextureFileName(), dir + "dot.png");
+    ASSERT_NE(system->getTexture(), nullptr);
+    EXPECT_EQ(system->getTexture()->getPixelsWide(), 4u);
+}
+
 TEST_F(ParticleTextureTest, ANamedFileThatCannotBeLoadedFailsEvenWithAnEmbeddedImage)
 {
     GLTEST_REQUIRE_VIEW(view);
