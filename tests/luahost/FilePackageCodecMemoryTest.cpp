@@ -31,7 +31,8 @@ TEST(FilePackageCodecMemory, ALyingLengthCommitsOnlyWhatIsDecoded)
     std::string out;
     EXPECT_NE(0, cocos2d::filePackageUncompress(blob.data(), blob.size(), out));
     EXPECT_TRUE(out.empty());
-    // Zero-filling the claimed size would add about 1.75 GiB of resident memory.
-    EXPECT_LT(maxResidentKiB() - before, 64 * 1024);
+    // Zero-filling the claimed size would add about 1.75 GiB of resident memory; what is allowed
+    // leaves room for a sanitizer's shadow of the (untouched) allocation.
+    EXPECT_LT(maxResidentKiB() - before, 512 * 1024);
 }
 } // namespace
