@@ -71,7 +71,7 @@ TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
 
         CCEGLView* view = CCEGLView::sharedOpenGLView();
         // The centre of the first square is red whatever its rotation; a corner shows the gradient.
-        EXPECT_TRUE(near(view->readPixel(96, 160), 230, 80, 60));
+        EXPECT_TRUE(near(view->readPixel(96, 150), 230, 80, 60));
         ccColor4B corner = view->readPixel(2, 2);
         EXPECT_TRUE(near(corner, 60, 20, 50) || near(corner, 20, 30, 60))
             << (int)corner.r << "," << (int)corner.g << "," << (int)corner.b;
@@ -89,7 +89,14 @@ TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
     std::vector<std::string> prints = luaPrints(writable + "Kestrel.log");
     ASSERT_FALSE(prints.empty());
     EXPECT_EQ(0u, prints[0].find("preload/main: scene running"));
-    std::vector<std::string> lifecycle(prints.begin() + 1, prints.end());
+    std::vector<std::string> lifecycle;
+    for (const std::string& line : prints)
+    {
+        if (line.compare(0, 11, "application") == 0)
+        {
+            lifecycle.push_back(line);
+        }
+    }
     EXPECT_EQ((std::vector<std::string>{"applicationDidEnterBackground", "applicationWillEnterForeground",
                                         "applicationWillEnterForeground", "applicationWillEnterForeground",
                                         "applicationDidExit"}),

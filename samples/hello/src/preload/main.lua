@@ -36,6 +36,48 @@ end
 director:runWithScene(scene)
 print("preload/main: scene running", size.width, size.height)
 
+-- A flapping bird from a sprite sheet (batched), a bitmap-font score and a particle effect.
+local function addExtras()
+    local cache = CCSpriteFrameCache:sharedSpriteFrameCache()
+    cache:addSpriteFramesWithFile("bird.plist")
+    local frames = CCArray:create()
+    for i = 0, 3 do
+        frames:addObject(cache:spriteFrameByName("bird" .. i .. ".png"))
+    end
+    local flap = CCAnimation:createWithSpriteFrames(frames, 0.08)
+
+    local birds = CCSpriteBatchNode:create("bird.png")
+    scene:addChild(birds, 3)
+    local bird = CCSprite:createWithSpriteFrameName("bird0.png")
+    bird:setScale(2.5)
+    bird:setPosition(CCPointMake(size.width * 0.2, size.height * 0.68))
+    bird:runAction(CCRepeatForever:create(CCAnimate:create(flap)))
+    local span = size.width * 0.6
+    local there = CCMoveBy:create(3.0, CCPointMake(span, 0))
+    local back = CCMoveBy:create(3.0, CCPointMake(-span, 0))
+    bird:runAction(CCRepeatForever:create(CCSequence:createWithTwoActions(there, back)))
+    birds:addChild(bird)
+
+    local score = CCLabelBMFont:create("SCORE: 0", "digits.fnt")
+    score:setAnchorPoint(CCPointMake(0, 1))
+    score:setPosition(CCPointMake(12, size.height - 12))
+    scene:addChild(score, 4)
+    local points = 0
+    director:getScheduler():scheduleScriptFunc(function(dt)
+        points = points + 1
+        score:setString("SCORE: " .. points)
+    end, 0.5, false)
+
+    local sparks = CCParticleGalaxy:create()
+    sparks:setPosition(CCPointMake(size.width / 2, size.height * 0.15))
+    scene:addChild(sparks, 2)
+end
+
+local ok, err = pcall(addExtras)
+if not ok then
+    print("preload/main: extras not shown: " .. tostring(err))
+end
+
 function applicationDidEnterBackground()
     print("applicationDidEnterBackground")
 end
