@@ -6,12 +6,19 @@
 #   bench/download_bench.sh [BUILD_DIR] [ROUNDS]
 #
 # BUILD_DIR (default: build) must hold the peer program and the driver (tests/peers/http/http_peer,
-# bench/download_bench_driver; built with KESTREL_BENCH on, the default). Rounds alternate curl and
-# the host; medians are reported. Targets: the host at least 0.9x curl's throughput, and no frame
-# of the host's loop longer than 50 ms while the transfers run.
+# bench/download_bench_driver; built with KESTREL_BENCH on, the default). Each round runs curl
+# writing the files to /dev/null, curl writing them into a tmpfs folder, and the host; every ratio
+# is taken within its round, and the median and the best round are reported.
+#
+# Targets: the host at least 0.9x curl's throughput, and no frame of the host's loop longer than
+# 50 ms while the transfers run. The throughput target is judged against curl saving the files into
+# tmpfs: the host keeps every body in memory and hands it to the script, and so does curl there,
+# while curl writing to /dev/null drops the bytes as they come and does less work than either.
+# Both ratios are printed.
 #
 # DOWNLOAD_BENCH_OPTIONS may add downloader options as the scripts set them, e.g.
-# DOWNLOAD_BENCH_OPTIONS="BUFFERSIZE=262144".
+# DOWNLOAD_BENCH_OPTIONS="BUFFERSIZE=262144"; DOWNLOAD_BENCH_DRIVER_ARGS adds driver arguments, e.g.
+# DOWNLOAD_BENCH_DRIVER_ARGS="--drive-budget-us 4000".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,28 +67,32 @@ for ((i = 0; i < COUNT; i++)); do
 done
 
 now_ns() { date +%s%N; }
+seconds_since() { awk -v a="$1" -v b="$(now_ns)" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'; }
+# Median and best (smallest or largest) of numbers given one per line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+lowest() { sort -g | head -1; }
+highest() { sort -g | tail -1; }
 
 curl_times=()
 curl_shm_times=()
 host_times=()
-received_times=()
+ratios=()
+shm_ratios=()
 longest_frames=()
 longest_transfer_frames=()
 longest_hand_over_frames=()
+longest_updates=()
 for ((round = 1; round <= ROUNDS; round++)); do
     start=$(now_ns)
     curl "${curl_args[@]}"
-    end=$(now_ns)
-    curl_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+    curl_s=$(seconds_since "$start")
     curl_times+=("$curl_s")
     if [ -n "$SHM" ]; then
         rm -f "$SHM"/f*
         start=$(now_ns)
         curl "${curl_shm_args[@]}"
-        end=$(now_ns)
+        curl_shm_times+=("$(seconds_since "$start")")
         rm -f "$SHM"/f*
-        curl_shm_times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')")
     fi
 
     # Debug logging of every received chunk is a diagnostic mode; it is off as a game would run.
@@ -89,39 +100,60 @@ for ((round = 1; round <= ROUNDS; round++)); do
     for option in ${DOWNLOAD_BENCH_OPTIONS:-}; do
         options+=(--option "$option")
     done
-    out=$("$DRIVER" --base "$BASE" --count "$COUNT" --expect $((COUNT * SIZE)) "${options[@]}" | grep '^host ')
+    # shellcheck disable=SC2086
+    out=$("$DRIVER" --base "$BASE" --count "$COUNT" --expect $((COUNT * SIZE)) "${options[@]}" \
+        ${DOWNLOAD_BENCH_DRIVER_ARGS:-} | grep '^host ')
     field() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$out"; }
-    host_times+=("$(field seconds)")
-    received_times+=("$(field received_seconds)")
+    host_s=$(field seconds)
+    host_times+=("$host_s")
+    ratios+=("$(awk -v c="$curl_s" -v h="$host_s" 'BEGIN { printf "%.3f", c / h }')")
+    if [ -n "$SHM" ]; then
+        shm_ratios+=("$(awk -v c="${curl_shm_times[-1]}" -v h="$host_s" 'BEGIN { printf "%.3f", c / h }')")
+    fi
     longest_frames+=("$(field longest_frame_ms)")
     longest_transfer_frames+=("$(field longest_transfer_frame_ms)")
     longest_hand_over_frames+=("$(field longest_hand_over_frame_ms)")
+    longest_updates+=("$(field longest_update_ms)")
     echo "round $round: curl ${curl_s}s${SHM:+, curl to tmpfs ${curl_shm_times[-1]}s}; $out"
 done
 
-curl_m=$(printf '%s\n' "${curl_times[@]}" | median)
-curl_shm_m=0
-if [ -n "$SHM" ]; then
-    curl_shm_m=$(printf '%s\n' "${curl_shm_times[@]}" | median)
-fi
-host_m=$(printf '%s\n' "${host_times[@]}" | median)
-received_m=$(printf '%s\n' "${received_times[@]}" | median)
-frame_max=$(printf '%s\n' "${longest_frames[@]}" | sort -g | tail -1)
-transfer_frame_max=$(printf '%s\n' "${longest_transfer_frames[@]}" | sort -g | tail -1)
-hand_over_frame_max=$(printf '%s\n' "${longest_hand_over_frames[@]}" | sort -g | tail -1)
 total_mib=$((COUNT * SIZE / 1024 / 1024))
-
-awk -v c="$curl_m" -v cs="$curl_shm_m" -v h="$host_m" -v r="$received_m" -v mib="$total_mib" -v f="$frame_max" \
-    -v tf="$transfer_frame_max" -v hf="$hand_over_frame_max" -v n="$ROUNDS" 'BEGIN {
-    printf "download_bench: %d x 64 MiB in parallel, median of %d rounds\n", mib / 64, n
-    printf "  curl --parallel:  %.3f s  %7.0f MiB/s\n", c, mib / c
-    if (cs > 0)
-        printf "  curl to tmpfs:    %.3f s  %7.0f MiB/s\n", cs, mib / cs
-    printf "  host, handed to Lua: %.3f s  %7.0f MiB/s  ratio %.2fx curl (target 0.9x)", h, mib / h, c / h
-    if (cs > 0)
-        printf "; %.2fx curl to tmpfs", cs / h
-    printf "\n"
-    printf "  host, all received:  %.3f s  %7.0f MiB/s  ratio %.2fx curl\n", r, mib / r, c / r
-    printf "  longest frame: %.1f ms (target 50 ms); driving transfers only: %.1f ms; handing bodies to Lua: %.1f ms\n", f, tf, hf
-    printf "  targets met: throughput %s, frames %s\n", (c / h >= 0.9 ? "yes" : "no"), (f <= 50 ? "yes" : "no")
+# One line per measure: name, median and best, as time and throughput.
+line() {
+    local name=$1
+    shift
+    local m b
+    m=$(printf '%s\n' "$@" | median)
+    b=$(printf '%s\n' "$@" | lowest)
+    awk -v n="$name" -v m="$m" -v b="$b" -v mib="$total_mib" 'BEGIN {
+        printf "  %-28s median %.3f s %6.0f MiB/s   best %.3f s %6.0f MiB/s\n", n, m, mib / m, b, mib / b }'
+}
+echo "download_bench: $COUNT x $((SIZE / 1024 / 1024)) MiB in parallel, $ROUNDS rounds"
+line "curl to /dev/null:" "${curl_times[@]}"
+if [ -n "$SHM" ]; then
+    line "curl to tmpfs:" "${curl_shm_times[@]}"
+fi
+line "host, bodies handed to Lua:" "${host_times[@]}"
+ratio_m=$(printf '%s\n' "${ratios[@]}" | median)
+ratio_b=$(printf '%s\n' "${ratios[@]}" | highest)
+judged_m=$ratio_m
+judged_b=$ratio_b
+reference="curl to /dev/null (no tmpfs here)"
+if [ -n "$SHM" ]; then
+    judged_m=$(printf '%s\n' "${shm_ratios[@]}" | median)
+    judged_b=$(printf '%s\n' "${shm_ratios[@]}" | highest)
+    reference="curl to tmpfs"
+    echo "  host / curl to tmpfs:        median ${judged_m}x   best ${judged_b}x   (judged: both keep the bodies)"
+fi
+echo "  host / curl to /dev/null:    median ${ratio_m}x   best ${ratio_b}x"
+frame_max=$(printf '%s\n' "${longest_frames[@]}" | highest)
+awk -v f="$frame_max" -v tf="$(printf '%s\n' "${longest_transfer_frames[@]}" | highest)" \
+    -v hf="$(printf '%s\n' "${longest_hand_over_frames[@]}" | highest)" \
+    -v u="$(printf '%s\n' "${longest_updates[@]}" | highest)" \
+    -v fm="$(printf '%s\n' "${longest_frames[@]}" | median)" 'BEGIN {
+    printf "  longest frame: %.1f ms (median of the rounds %.1f ms; target 50 ms); driving transfers only: %.1f ms; handing bodies to Lua: %.1f ms\n", f, fm, tf, hf
+    printf "  longest frame work without waiting for the processor: %.1f ms\n", u
+}'
+awk -v r="$judged_m" -v f="$frame_max" -v ref="$reference" 'BEGIN {
+    printf "  targets met (median against %s): throughput %s, frames %s\n", ref, (r >= 0.9 ? "yes" : "no"), (f <= 50 ? "yes" : "no")
 }'

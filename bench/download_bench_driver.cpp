@@ -4,16 +4,26 @@
 // frame, paced at the frame rate as the application's loop paces it; nothing is drawn.
 //
 //   download_bench_driver --base URL --count N [--fps F] [--expect BYTES] [--option KEY=VALUE]...
+//                         [--drive-budget-us US] [--hand-over-limit BYTES]
+//
+// The last two change the downloader's time for transfers per frame and the bytes of bodies it
+// hands to Lua per frame (to measure other settings than its defaults).
 //
 // Downloads URL0 .. URL<N-1> and prints one line of results:
 //   host seconds=S received_seconds=R bytes=B failures=F frames=K longest_frame_ms=M
-//        longest_transfer_frame_ms=T longest_hand_over_frame_ms=H
+//        longest_transfer_frame_ms=T longest_hand_over_frame_ms=H longest_update_ms=U
+//        update_ms=W update_cpu_ms=C longest_update_cpu_ms=L
 // R is when the last body had arrived (the start of the frame that handed it over); T is the longest
-// frame that only drove transfers, H the longest that handed bodies to Lua.
+// frame that only drove transfers, H the longest that handed bodies to Lua. A frame lasts from its
+// start to the next one's; U is the longest time the frame's own work (the scheduler's tick and the
+// pool) took, and W the sum of those times. C is the processor time the frames' work used, so that
+// on a busy machine W - C tells how long the loop waited for a processor while it had work; L is
+// the most processor time one frame's work used.
 #include "CCDirector.h"
 #include "CCFileUtils.h"
 #include "CCLuaEngine.h"
 #include "CCScheduler.h"
+#include "Downloader.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCClock.h"
 #include "script_support/CCScriptSupport.h"
@@ -23,6 +33,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +44,13 @@ namespace
 double now()
 {
     return CCClock::current()->now();
+}
+
+double threadCpuNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 double globalNumber(lua_State* L, const char* name)
@@ -66,6 +84,8 @@ int main(int argc, char** argv)
     double fps = 60.0;
     double expect = -1;
     std::vector<std::pair<std::string, std::string>> options;
+    int driveBudget = -1;
+    long long handOverLimit = -1;
     for (int i = 1; i < argc; ++i)
     {
         std::string arg = argv[i];
@@ -85,6 +105,14 @@ int main(int argc, char** argv)
         {
             expect = std::atof(argv[++i]);
         }
+        else if (arg == "--drive-budget-us" && i + 1 < argc)
+        {
+            driveBudget = std::atoi(argv[++i]);
+        }
+        else if (arg == "--hand-over-limit" && i + 1 < argc)
+        {
+            handOverLimit = std::atoll(argv[++i]);
+        }
         else if (arg == "--option" && i + 1 < argc)
         {
             std::string pair = argv[++i];
@@ -95,7 +123,7 @@ int main(int argc, char** argv)
         else
         {
             fprintf(stderr, "usage: download_bench_driver --base URL --count N [--fps F] [--expect BYTES] "
-                            "[--option KEY=VALUE]...\n");
+                            "[--option KEY=VALUE]... [--drive-budget-us US] [--hand-over-limit BYTES]\n");
             return 2;
         }
     }
@@ -118,6 +146,15 @@ int main(int argc, char** argv)
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     CCLuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
+    Downloader* downloader = Downloader::defaultDownloader();
+    if (driveBudget >= 0)
+    {
+        downloader->setDriveBudget(driveBudget);
+    }
+    if (handOverLimit >= 0)
+    {
+        downloader->setHandOverLimit(static_cast<unsigned int>(handOverLimit));
+    }
 
     std::string script = "d = Downloader:defaultDownloader()\n"
                          "done, bytes, failures = 0, 0, 0\n";
@@ -145,6 +182,10 @@ int main(int argc, char** argv)
     double longestFrame = 0.0;
     double longestTransferFrame = 0.0;
     double longestHandOverFrame = 0.0;
+    double longestUpdate = 0.0;
+    double updateTotal = 0.0;
+    double updateCpu = 0.0;
+    double longestUpdateCpu = 0.0;
     double lastHandOverStart = start;
     long frames = 0;
     double lastFrameStart = start;
@@ -162,8 +203,13 @@ int main(int argc, char** argv)
             longest = std::max(longest, length);
         }
         lastFrameStart = frameStart;
+        double cpuStart = threadCpuNow();
         scheduler->update(static_cast<float>(interval));
         CCPoolManager::sharedPoolManager()->pop();
+        longestUpdate = std::max(longestUpdate, now() - frameStart);
+        updateTotal += now() - frameStart;
+        updateCpu += threadCpuNow() - cpuStart;
+        longestUpdateCpu = std::max(longestUpdateCpu, threadCpuNow() - cpuStart);
         frames++;
         double doneNow = globalNumber(L, "done");
         lastHandedOver = doneNow > doneBefore;
@@ -201,9 +247,11 @@ int main(int argc, char** argv)
     double failures = globalNumber(L, "failures");
     printf(
         "host seconds=%.3f received_seconds=%.3f bytes=%.0f failures=%.0f frames=%ld longest_frame_ms=%.1f "
-        "longest_transfer_frame_ms=%.1f longest_hand_over_frame_ms=%.1f\n",
+        "longest_transfer_frame_ms=%.1f longest_hand_over_frame_ms=%.1f longest_update_ms=%.1f "
+        "update_ms=%.0f update_cpu_ms=%.0f longest_update_cpu_ms=%.1f\n",
         seconds, lastHandOverStart - start, bytes, failures, frames, longestFrame * 1000.0,
-        longestTransferFrame * 1000.0, longestHandOverFrame * 1000.0);
+        longestTransferFrame * 1000.0, longestHandOverFrame * 1000.0, longestUpdate * 1000.0,
+        updateTotal * 1000.0, updateCpu * 1000.0, longestUpdateCpu * 1000.0);
 
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
     std::string cleanup = std::string("rm -rf '") + folder + "'";

@@ -57,6 +57,7 @@ TEST_F(DownloaderTest, ResetDropsEveryTaskWithoutCallsAndKeepsOnlyTheReadTimeout
     setOption("READTIMEOUT", "5");
     setOption("MAXCONNECTS", "1");
     setOption("MAXRETRYCOUNT", "7");
+    setOption("BUFFERSIZE", "4096");
     Poco::Int64 running = get("running", peer->url("/hold/r"));
     Poco::Int64 pending = get("pending", peer->url("/hold/p"));
     int handlers[] = {handlerOf(running), handlerOf(pending)};
@@ -70,6 +71,7 @@ TEST_F(DownloaderTest, ResetDropsEveryTaskWithoutCallsAndKeepsOnlyTheReadTimeout
     EXPECT_EQ(5, downloader->getReadTimeout());
     EXPECT_EQ(10, downloader->getMaxConnects());
     EXPECT_EQ(3, downloader->getMaxRetryCount());
+    EXPECT_EQ(cocos2d::Downloader::kDefaultBufferSize, downloader->getBufferSize());
     EXPECT_TRUE(downloader->isVerbose());
 
     // Still scheduled after the reset, and ids go on counting.

@@ -1,6 +1,7 @@
 #include "Downloader.h"
 
 #include "CCDirector.h"
+#include "CCLuaAllocator.h"
 #include "CCLuaEngine.h"
 #include "CCScheduler.h"
 #include "platform/CCClock.h"
@@ -12,6 +13,7 @@
 
 #include <sys/select.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <strings.h>
@@ -33,6 +35,58 @@ double monotonicNow()
 {
     return CCClock::current()->now();
 }
+
+// A body buffer of its final size. A large one is a block of whole pages shared with the Lua
+// state's allocator (often one that a body handed over earlier left behind), faulted in a few MiB
+// ahead of the writes rather than one page fault at a time.
+class BodyBuffer : public Poco::MemoryDataStream
+{
+public:
+    explicit BodyBuffer(unsigned int size) : m_bPaged(false), m_uPrefaulted(0)
+    {
+        if (size < CCLuaAllocator::kLargeBlockSize)
+        {
+            allocate(size);
+            return;
+        }
+        unsigned char* block = static_cast<unsigned char*>(CCLuaAllocator::acquireBlock(size, false));
+        if (block)
+        {
+            m_pBuffer = m_pRead = m_pWrite = block;
+            m_uSize = size;
+            m_bPaged = true;
+        }
+    }
+
+    ~BodyBuffer() override
+    {
+        if (m_bPaged)
+        {
+            CCLuaAllocator::releaseBlock(m_pBuffer, m_uSize);
+            m_pBuffer = NULL;
+        }
+    }
+
+    unsigned int write(const void* data, unsigned int n) override
+    {
+        if (m_bPaged && n <= getRemainWriteSize())
+        {
+            unsigned int end = getWritedDataSize() + n;
+            if (end > m_uPrefaulted)
+            {
+                unsigned int to = std::min(m_uSize, end + kPrefaultStep);
+                CCLuaAllocator::prefault(m_pBuffer, m_uPrefaulted, to);
+                m_uPrefaulted = to;
+            }
+        }
+        return MemoryDataStream::write(data, n);
+    }
+
+private:
+    static constexpr unsigned int kPrefaultStep = 1024 * 1024;
+    bool m_bPaged;
+    unsigned int m_uPrefaulted;
+};
 
 // Header names whose values are secrets: their values never reach the log.
 bool isSecretHeader(const char* name, size_t length)
@@ -87,7 +141,7 @@ Task::Task(Downloader* owner, Poco::Int64 id, const std::string& url, int handle
            Poco::Int64 dataSize)
     : m_id(id), m_url(url), m_handler(handler), m_startPos(startPos), m_dataSize(dataSize), m_bPost(false),
       m_pForm(NULL), m_pHeaders(NULL), m_easy(NULL), m_pOwner(owner), m_retriesLeft(owner->m_nMaxRetryCount),
-      m_errorCode(0), m_lastActivity(0.0), m_state(kStateNormal)
+      m_errorCode(0), m_lastActivity(0.0), m_state(kStateNormal), m_bPaused(false)
 {
 }
 
@@ -95,7 +149,7 @@ Task::Task(Downloader* owner, Poco::Int64 id, const std::string& url, int handle
            const std::map<std::string, std::string>& fields)
     : m_id(id), m_url(url), m_handler(handler), m_startPos(0), m_dataSize(0), m_fields(fields), m_bPost(true),
       m_pForm(NULL), m_pHeaders(NULL), m_easy(NULL), m_pOwner(owner), m_retriesLeft(owner->m_nMaxRetryCount),
-      m_errorCode(0), m_lastActivity(0.0), m_state(kStateNormal)
+      m_errorCode(0), m_lastActivity(0.0), m_state(kStateNormal), m_bPaused(false)
 {
 }
 
@@ -192,7 +246,7 @@ CURLcode Task::start()
         std::string range = Poco::NumberFormatter::format(m_startPos) + "-" +
                             Poco::NumberFormatter::format(m_startPos + m_dataSize - 1);
         curl_easy_setopt(m_easy, CURLOPT_RANGE, range.c_str());
-        m_body = new Poco::MemoryDataStream(static_cast<unsigned int>(m_dataSize));
+        m_body = new BodyBuffer(static_cast<unsigned int>(m_dataSize));
         if (m_body->getBufferSize() != static_cast<unsigned int>(m_dataSize))
         {
             CCLog("E: Task no memory for %s bytes [%s]\n", Poco::NumberFormatter::format(m_dataSize).c_str(),
@@ -225,6 +279,7 @@ void Task::release()
     curl_easy_cleanup(m_easy);
     curl_mime_free(m_pForm);
     curl_slist_free_all(m_pHeaders);
+    m_bPaused = false;
     m_easy = NULL;
     m_pForm = NULL;
     m_pHeaders = NULL;
@@ -234,6 +289,13 @@ size_t Task::onBody(char* ptr, size_t size, size_t count, void* userdata)
 {
     Task* task = static_cast<Task*>(userdata);
     task->m_lastActivity = monotonicNow();
+    // This frame's time for the transfers is over: libcurl keeps the chunk and hands it over again
+    // once the next frame resumes the transfer.
+    if (task->m_pOwner->isDriveBudgetSpent())
+    {
+        task->m_bPaused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     size_t length = size * count;
     if (!task->m_body)
     {
@@ -251,7 +313,7 @@ size_t Task::onBody(char* ptr, size_t size, size_t count, void* userdata)
                   Poco::NumberFormatter::format(announced).c_str(), task->idText().c_str());
             return 0;
         }
-        task->m_body = new Poco::MemoryDataStream(static_cast<unsigned int>(announced));
+        task->m_body = new BodyBuffer(static_cast<unsigned int>(announced));
         if (task->m_body->getBufferSize() != static_cast<unsigned int>(announced))
         {
             CCLog("E: Task no memory for %s bytes [%s]\n", Poco::NumberFormatter::format(announced).c_str(),
@@ -318,7 +380,9 @@ int Task::onDebug(CURL* handle, curl_infotype type, char* data, size_t size, voi
 
 Downloader::Downloader()
     : m_nMaxConnects(10), m_bVerbose(true), m_nConnectTimeout(30), m_nTotalTimeout(0), m_nReadTimeout(30),
-      m_nMaxRetryCount(3), m_nBufferSize(16384), m_pMulti(NULL)
+      m_nMaxRetryCount(3), m_nBufferSize(kDefaultBufferSize), m_pMulti(NULL), m_pHandOverBlock(NULL),
+      m_uHandOverBlockSize(0), m_uHandOverBlockPrefaulted(0), m_nDriveBudget(kDriveBudgetMicroseconds),
+      m_uHandOverLimit(kHandOverBytesPerFrame), m_bDriving(false)
 {
     init();
 }
@@ -336,7 +400,7 @@ void Downloader::init()
     m_nTotalTimeout = 0;
     m_nConnectTimeout = 30;
     m_nMaxRetryCount = 3;
-    m_nBufferSize = 16384;
+    m_nBufferSize = kDefaultBufferSize;
     m_strUserAgent = kDefaultUserAgent;
     curl_global_init(CURL_GLOBAL_ALL);
     m_pMulti = curl_multi_init();
@@ -351,6 +415,8 @@ void Downloader::shutdown()
     m_tasks.clear();
     m_pending.clear();
     m_active.clear();
+    m_waiting.clear();
+    releaseHandOverBlock(false);
     if (m_pMulti)
     {
         curl_multi_cleanup(m_pMulti);
@@ -568,10 +634,158 @@ bool Downloader::notify(Task* task)
     return false;
 }
 
+bool Downloader::isDriveBudgetSpent() const
+{
+    return m_bDriving && std::chrono::steady_clock::now() >= m_driveDeadline;
+}
+
+void Downloader::drive(std::set<Poco::Int64>& finished)
+{
+    m_driveDeadline = std::chrono::steady_clock::now() + std::chrono::microseconds(m_nDriveBudget);
+
+    // Transfers paused by the last frame go on; libcurl hands the chunk it kept over at once, and a
+    // body callback that refuses it fails the transfer here. That chunk is always taken, so every
+    // transfer moves on in every frame however the time is spent.
+    for (TaskList::iterator it = m_active.begin(); it != m_active.end(); ++it)
+    {
+        Task* task = it->get();
+        if (!task->m_bPaused || !task->m_easy)
+        {
+            continue;
+        }
+        task->m_bPaused = false;
+        CURLcode resumed = curl_easy_pause(task->m_easy, CURLPAUSE_CONT);
+        if (resumed != CURLE_OK)
+        {
+            CCLog("R: %d - %s [%s]\n", resumed, curl_easy_strerror(resumed), task->idText().c_str());
+            task->onFailed(resumed);
+            task->release();
+            finished.insert(task->getId());
+        }
+    }
+
+    // One pass at least; more while a socket has data and the frame's time lasts. Past the deadline
+    // each transfer pauses at its next chunk, so a frame never reads more than that beyond it.
+    m_bDriving = true;
+    for (;;)
+    {
+        int running = 0;
+        CURLMcode performed;
+        do
+        {
+            performed = curl_multi_perform(m_pMulti, &running);
+        } while (performed == CURLM_CALL_MULTI_PERFORM);
+        if (performed != CURLM_OK)
+        {
+            CCLog("E: curl_multi_perform:%d", performed);
+            break;
+        }
+        if (running <= 0)
+        {
+            break;
+        }
+        fd_set readSet, writeSet, errorSet;
+        FD_ZERO(&readSet);
+        FD_ZERO(&writeSet);
+        FD_ZERO(&errorSet);
+        int highest = -1;
+        CURLMcode fdset = curl_multi_fdset(m_pMulti, &readSet, &writeSet, &errorSet, &highest);
+        if (fdset != CURLM_OK)
+        {
+            CCLog("E: curl_multi_fdset:%d", fdset);
+            break;
+        }
+        if (highest == -1)
+        {
+            break;
+        }
+        struct timeval zero = {0, 0};
+        int ready = select(highest + 1, &readSet, &writeSet, &errorSet, &zero);
+        if (ready == -1)
+        {
+            CCLog("select error.");
+        }
+        if (ready <= 0 || isDriveBudgetSpent())
+        {
+            break;
+        }
+    }
+    m_bDriving = false;
+}
+
+void Downloader::prepareHandOverBlock()
+{
+    // The large body nearest to its end.
+    const Poco::MemoryDataStream* next = NULL;
+    double nearest = 0.0;
+    for (TaskList::iterator it = m_active.begin(); it != m_active.end(); ++it)
+    {
+        const Poco::MemoryDataStream* body = it->get()->m_body.get();
+        if (!body || !it->get()->isRunning() || body->getBufferSize() < CCLuaAllocator::kLargeBlockSize)
+        {
+            continue;
+        }
+        double done = static_cast<double>(body->getWritedDataSize()) / body->getBufferSize();
+        if (!next || done > nearest)
+        {
+            next = body;
+            nearest = done;
+        }
+    }
+    if (!next)
+    {
+        releaseHandOverBlock(false);
+        return;
+    }
+    // Room for the string's header as well.
+    size_t wanted = static_cast<size_t>(next->getBufferSize()) + kHandOverBlockSlack;
+    if (!m_pHandOverBlock)
+    {
+        if (CCLuaAllocator::longestCachedBlock() >= wanted)
+        {
+            return;
+        }
+        m_pHandOverBlock = CCLuaAllocator::acquireBlock(wanted, false);
+        m_uHandOverBlockSize = wanted;
+        m_uHandOverBlockPrefaulted = 0;
+        if (!m_pHandOverBlock)
+        {
+            return;
+        }
+    }
+    // Keep pace with the body, a step ahead of it.
+    size_t target = std::min(m_uHandOverBlockSize,
+                             static_cast<size_t>(nearest * m_uHandOverBlockSize) + kHandOverBlockStep);
+    if (target > m_uHandOverBlockPrefaulted)
+    {
+        CCLuaAllocator::prefault(m_pHandOverBlock, m_uHandOverBlockPrefaulted, target);
+        m_uHandOverBlockPrefaulted = target;
+    }
+}
+
+void Downloader::releaseHandOverBlock(bool prefaultRest)
+{
+    if (!m_pHandOverBlock)
+    {
+        return;
+    }
+    if (prefaultRest)
+    {
+        CCLuaAllocator::prefault(m_pHandOverBlock, m_uHandOverBlockPrefaulted, m_uHandOverBlockSize);
+    }
+    CCLuaAllocator::releaseBlock(m_pHandOverBlock, m_uHandOverBlockSize);
+    m_pHandOverBlock = NULL;
+    m_uHandOverBlockSize = 0;
+    m_uHandOverBlockPrefaulted = 0;
+}
+
 void Downloader::update(float dt)
 {
     if (m_tasks.empty())
     {
+        // Blocks kept for the next body go back to the system once nothing is downloading.
+        releaseHandOverBlock(false);
+        CCLuaAllocator::trimCache();
         return;
     }
     std::set<Poco::Int64> finished;
@@ -589,38 +803,8 @@ void Downloader::update(float dt)
         }
     }
 
-    int running = 0;
-    CURLMcode performed;
-    do
-    {
-        performed = curl_multi_perform(m_pMulti, &running);
-    } while (performed == CURLM_CALL_MULTI_PERFORM);
-    if (performed != CURLM_OK)
-    {
-        CCLog("E: curl_multi_perform:%d", performed);
-    }
-
-    if (running > 0)
-    {
-        fd_set readSet, writeSet, errorSet;
-        FD_ZERO(&readSet);
-        FD_ZERO(&writeSet);
-        FD_ZERO(&errorSet);
-        int highest = -1;
-        CURLMcode fdset = curl_multi_fdset(m_pMulti, &readSet, &writeSet, &errorSet, &highest);
-        if (fdset != CURLM_OK)
-        {
-            CCLog("E: curl_multi_fdset:%d", fdset);
-        }
-        else if (highest != -1)
-        {
-            struct timeval zero = {0, 0};
-            if (select(highest + 1, &readSet, &writeSet, &errorSet, &zero) == -1)
-            {
-                CCLog("select error.");
-            }
-        }
-    }
+    drive(finished);
+    prepareHandOverBlock();
 
     CURLMsg* message;
     int left = 0;
@@ -670,13 +854,34 @@ void Downloader::update(float dt)
         }
     }
 
-    // Handlers may create or cancel tasks: each id is looked up again before it is notified.
-    for (std::set<Poco::Int64>::const_iterator it = finished.begin(); it != finished.end(); ++it)
+    // Tasks left waiting by earlier frames come first, then this frame's in id order. Turning a
+    // large body into a Lua string takes time: once a frame has handed over enough, the rest wait
+    // for the next frame, still in order and still notified once.
+    std::vector<Poco::Int64> order;
+    order.swap(m_waiting);
+    order.insert(order.end(), finished.begin(), finished.end());
+    unsigned long long handedOver = 0;
+    for (size_t i = 0; i < order.size(); ++i)
     {
-        Poco::SharedPtr<Task> task = takeTask(*it);
+        if (handedOver != 0 && handedOver >= m_uHandOverLimit)
+        {
+            m_waiting.insert(m_waiting.end(), order.begin() + i, order.end());
+            break;
+        }
+        // Handlers may create or cancel tasks: each id is looked up again before it is notified.
+        Poco::SharedPtr<Task> task = takeTask(order[i]);
         if (!task)
         {
             continue;
+        }
+        if (task->m_state == Task::kStateSuccessed && task->m_body)
+        {
+            handedOver += task->m_body->getWritedDataSize();
+            // The string about to be made takes the block prepared for it.
+            if (task->m_body->getWritedDataSize() >= CCLuaAllocator::kLargeBlockSize)
+            {
+                releaseHandOverBlock(true);
+            }
         }
         if (notify(task.get()))
         {

@@ -9,10 +9,12 @@
 #include <Poco/Types.h>
 #include <curl/curl.h>
 
+#include <chrono>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 NS_CC_BEGIN
 
@@ -56,6 +58,8 @@ public:
     const std::string& getUrl() const { return m_url; }
     // True while an attempt runs (the task holds a libcurl handle).
     bool isRunning() const { return m_easy != NULL; }
+    // True while the attempt waits for the next frame to take more of the body.
+    bool isPaused() const { return m_bPaused; }
 
 private:
     friend class Downloader;
@@ -91,6 +95,7 @@ private:
     double m_lastActivity;
     int m_state;
     Poco::SharedPtr<Poco::MemoryDataStream> m_body;
+    bool m_bPaused;
 
     Task(const Task&);
     Task& operator=(const Task&);
@@ -103,6 +108,15 @@ private:
 class Downloader : public CCObject, public Poco::Singleton<Downloader>
 {
 public:
+    // The receive buffer of a transfer unless a script sets BUFFERSIZE: large reads keep up with a
+    // fast server within a frame's share of time.
+    static constexpr int kDefaultBufferSize = 512 * 1024;
+    // How long one frame drives the transfers at most while their sockets have data.
+    static constexpr int kDriveBudgetMicroseconds = 8000;
+    // Bodies handed to Lua in one frame: once this many bytes went over, the remaining finished
+    // tasks are notified in the next frame, in the same order.
+    static constexpr unsigned int kHandOverBytesPerFrame = 16 * 1024 * 1024;
+
     Downloader();
     virtual ~Downloader();
 
@@ -137,12 +151,25 @@ public:
     size_t getTaskCount() const { return m_tasks.size(); }
     size_t getPendingCount() const { return m_pending.size(); }
     size_t getActiveCount() const { return m_active.size(); }
+    // Finished tasks whose notification waits for the next frame.
+    size_t getWaitingCount() const { return m_waiting.size(); }
+    // A frame's time for the transfers (microseconds; 0: one chunk per transfer and frame) and the
+    // bytes of bodies handed to Lua per frame; kDriveBudgetMicroseconds and kHandOverBytesPerFrame
+    // until changed here. Kept across reset.
+    void setDriveBudget(int microseconds) { m_nDriveBudget = microseconds; }
+    int getDriveBudget() const { return m_nDriveBudget; }
+    void setHandOverLimit(unsigned int bytes) { m_uHandOverLimit = bytes; }
+    unsigned int getHandOverLimit() const { return m_uHandOverLimit; }
     // The task of an id not yet notified (null when there is none).
     Poco::SharedPtr<Task> findTask(Poco::Int64 id) const;
 
 private:
     friend class Task;
     typedef std::list<Poco::SharedPtr<Task>> TaskList;
+    // The prepared block holds a body and a Lua string's header; it is faulted in this far ahead
+    // of the body's progress.
+    static constexpr size_t kHandOverBlockSlack = 256;
+    static constexpr size_t kHandOverBlockStep = 4 * 1024 * 1024;
 
     Poco::Int64 addTask(Task* task);
     // Takes the task out of tasks and out of active or pending.
@@ -150,6 +177,15 @@ private:
     // Calls the handler of a finished task when it is due; answers true when it is to be retried.
     bool notify(Task* task);
     void decide(Task* task, CURLcode result);
+    // Runs libcurl for this frame: until no socket has data or the frame's budget is spent.
+    void drive(std::set<Poco::Int64>& finished);
+    // True once this frame's time for the transfers is over: a body chunk then waits.
+    bool isDriveBudgetSpent() const;
+    // Faults in, a little in each frame, the block that the next large body will be copied into
+    // when it is handed to Lua, unless one is kept already.
+    void prepareHandOverBlock();
+    // Gives the prepared block to the Lua state's allocator, all of it faulted in when asked.
+    void releaseHandOverBlock(bool prefaultRest);
 
     std::map<Poco::Int64, Poco::SharedPtr<Task>> m_tasks;
     TaskList m_pending;
@@ -163,6 +199,15 @@ private:
     int m_nBufferSize;
     std::string m_strUserAgent;
     CURLM* m_pMulti;
+    // Ids finished in an earlier frame whose notification waits, in notification order.
+    std::vector<Poco::Int64> m_waiting;
+    void* m_pHandOverBlock;
+    size_t m_uHandOverBlockSize;
+    size_t m_uHandOverBlockPrefaulted;
+    int m_nDriveBudget;
+    unsigned int m_uHandOverLimit;
+    bool m_bDriving;
+    std::chrono::steady_clock::time_point m_driveDeadline;
 };
 
 NS_CC_END

@@ -1,6 +1,7 @@
 #include "CCLuaStack.h"
 
 #include "CCCommon.h"
+#include "CCLuaAllocator.h"
 #include "CCLuaCompiler.h"
 #include "CCLuaObjcBridge.h"
 #include "Cocos2dxLuaLoader.h"
@@ -273,7 +274,7 @@ CCLuaStack::~CCLuaStack(void) {}
 bool CCLuaStack::init(void)
 {
     // The order matters: later steps rely on globals made by earlier ones.
-    m_state = luaL_newstate();
+    m_state = CCLuaAllocator::newState();
     luaL_openlibs(m_state);
     openScriptBindings(m_state);
     // compileLua is the binding's last global.

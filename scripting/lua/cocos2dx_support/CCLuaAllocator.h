@@ -1,0 +1,55 @@
+#ifndef __CC_LUA_ALLOCATOR_H__
+#define __CC_LUA_ALLOCATOR_H__
+
+#include "platform/CCPlatformMacros.h"
+
+#include <cstddef>
+
+extern "C"
+{
+#include "lua.h"
+}
+
+NS_CC_BEGIN
+
+// The Lua state's memory. Small blocks come from the C heap as with the standard allocator. Large
+// blocks (downloaded bodies turned into strings, big tables) are whole pages of their own: they are
+// faulted in with one call instead of one page fault per page while Lua copies into them, and a
+// block given back is kept for a while, so that the next large block of about the same size needs
+// no fresh memory at all. The downloader's body buffers come from the same pages: a body handed to
+// Lua as a string leaves behind the block that the next body's string is copied into.
+//
+// A block is page-backed exactly when its size is at least kLargeBlockSize, whoever allocated it.
+// Safe from any thread.
+class CCLuaAllocator
+{
+public:
+    static constexpr size_t kLargeBlockSize = 1024 * 1024;
+    // Most bytes of given-back large blocks kept for reuse; the oldest go first beyond it.
+    static constexpr size_t kCacheLimit = 256 * 1024 * 1024;
+
+    // A new Lua state served by allocate, with the standard library's panic function behaviour.
+    static lua_State* newState();
+
+    // The state's allocation function (lua_Alloc).
+    static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize);
+
+    // A page-backed block of `size` bytes, taken from the kept blocks when one is there. `prefault`:
+    // every page is faulted in before the block is answered (a block about to be filled at once);
+    // otherwise only a reused block's pages are present. Null when no memory is to be had.
+    static void* acquireBlock(size_t size, bool prefault);
+    // Gives back a block of acquireBlock of that size: kept for reuse, or unmapped.
+    static void releaseBlock(void* block, size_t size);
+    // Faults in the pages of [block + from, block + to) of a block of acquireBlock at once.
+    static void prefault(void* block, size_t from, size_t to);
+    // Unmaps every kept block.
+    static void trimCache();
+    // Bytes of the blocks kept for reuse.
+    static size_t cachedBytes();
+    // Bytes of the longest kept block (0: none).
+    static size_t longestCachedBlock();
+};
+
+NS_CC_END
+
+#endif
