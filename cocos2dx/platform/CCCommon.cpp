@@ -1,10 +1,13 @@
 #include "CCCommon.h"
 #include "CCFileUtils.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <stdio_ext.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 NS_CC_BEGIN
@@ -21,30 +24,72 @@ bool s_bOpening = false;
 // Lines that arrive while the file is being opened; written right after it opens.
 std::vector<std::string>* s_pPendingLines = NULL;
 
-void writeToFileLocked(const char* pszText, size_t nLen)
+const char kStdoutPrefix[] = "Cocos2d: ";
+const size_t kStdoutPrefixLen = sizeof(kStdoutPrefix) - 1;
+
+// Writes every byte, going on after a short or interrupted write.
+void writeAll(int fd, const char* data, size_t length)
 {
-    fwrite(pszText, 1, nLen, s_pLogFile);
-    fwrite("\r\n", 1, 2, s_pLogFile);
+    while (length > 0)
+    {
+        ssize_t written = write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (written <= 0)
+        {
+            return;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
 }
 
-void writeToStdoutLocked(const char* pszText, size_t nLen)
+// A line is one write() to each sink, straight to the descriptor. Text that other code left in
+// stdout's buffer goes out first, so that the lines keep their order with it. The line is built in
+// place: `text` has room for the prefix before it and for two bytes after it.
+void writeToStdoutLocked(char* text, size_t nLen)
 {
-    fputs("Cocos2d: ", stdout);
-    fwrite(pszText, 1, nLen, stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
+    if (__fpending(stdout) > 0)
+    {
+        fflush(stdout);
+    }
+    char* line = text - kStdoutPrefixLen;
+    memcpy(line, kStdoutPrefix, kStdoutPrefixLen);
+    text[nLen] = '\n';
+    writeAll(fileno(stdout), line, kStdoutPrefixLen + nLen + 1);
+}
+
+// Nothing is ever left in the file stream's buffer, so each line is in the file when CCLog
+// returns, as a flush after every line would leave it.
+void writeToFileLocked(char* text, size_t nLen)
+{
+    text[nLen] = '\r';
+    text[nLen + 1] = '\n';
+    writeAll(fileno(s_pLogFile), text, nLen + 2);
 }
 } // namespace
 
 void CCLog(const char* pszFormat, ...)
 {
-    char szBuf[kMaxLogLen + 1];
-    memset(szBuf, 0, sizeof(szBuf));
-
+    // The formatting buffer (kMaxLogLen + 1 bytes) with room for the stdout prefix before it.
+    char szLine[kStdoutPrefixLen + kMaxLogLen + 1];
+    char* szBuf = szLine + kStdoutPrefixLen;
+    // The formatter always ends the text with a NUL, so the buffer is zeroed only when it fails
+    // part way, where what it left must read as it did in a zeroed buffer.
     va_list ap;
+    va_list again;
     va_start(ap, pszFormat);
-    vsnprintf(szBuf, kMaxLogLen, pszFormat, ap);
+    va_copy(again, ap);
+    if (vsnprintf(szBuf, kMaxLogLen, pszFormat, ap) < 0)
+    {
+        memset(szBuf, 0, kMaxLogLen + 1);
+        vsnprintf(szBuf, kMaxLogLen, pszFormat, again);
+    }
+    va_end(again);
     va_end(ap);
+    // At most kMaxLogLen - 1, so the two bytes after the text are inside the buffer.
     size_t nLen = strlen(szBuf);
 
     std::unique_lock<std::mutex> lock(s_logMutex);
@@ -53,7 +98,6 @@ void CCLog(const char* pszFormat, ...)
     if (s_pLogFile)
     {
         writeToFileLocked(szBuf, nLen);
-        fflush(s_pLogFile);
         return;
     }
 
@@ -61,7 +105,8 @@ void CCLog(const char* pszFormat, ...)
     {
         s_pPendingLines = new std::vector<std::string>();
     }
-    s_pPendingLines->push_back(std::string(szBuf, nLen));
+    // Kept with room for the line end.
+    s_pPendingLines->push_back(std::string(szBuf, nLen) + "  ");
     if (s_bOpening)
     {
         // Another call (or this thread, logging from inside getWritablePath) is opening the file.
@@ -80,10 +125,9 @@ void CCLog(const char* pszFormat, ...)
         s_pLogFile = fp;
         for (size_t i = 0; i < s_pPendingLines->size(); ++i)
         {
-            const std::string& line = (*s_pPendingLines)[i];
-            writeToFileLocked(line.data(), line.size());
+            std::string& line = (*s_pPendingLines)[i];
+            writeToFileLocked(&line[0], line.size() - 2);
         }
-        fflush(s_pLogFile);
     }
     // Without a file the lines have still reached stdout; the next line tries to open it again.
     s_pPendingLines->clear();

@@ -8,15 +8,22 @@
 #include <Poco/DigestEngine.h>
 #include <Poco/MD5Engine.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <cstdint>
 #include <unordered_set>
@@ -119,56 +126,108 @@ bool isContainedName(const char* name)
 }
 
 // A manifest name is a plain file name.
-bool isPlainFileName(const std::string& name)
+bool isPlainFileName(const char* name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+    return name[0] && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && !strpbrk(name, "/\\");
 }
 
-bool isMd5Text(const std::string& md5)
+// Hex digit values; uppercase letters carry kUpperHex, any other byte is kNotHex.
+const unsigned char kUpperHex = 0x10;
+const unsigned char kNotHex = 0x80;
+
+struct HexTable
 {
-    if (md5.size() != 32)
+    unsigned char value[256];
+    constexpr HexTable() : value()
     {
-        return false;
-    }
-    for (char ch : md5)
-    {
-        if (!isxdigit(static_cast<unsigned char>(ch)))
+        for (int i = 0; i < 256; ++i)
         {
-            return false;
+            value[i] = kNotHex;
+        }
+        for (int c = '0'; c <= '9'; ++c)
+        {
+            value[c] = static_cast<unsigned char>(c - '0');
+        }
+        for (int c = 'a'; c <= 'f'; ++c)
+        {
+            value[c] = static_cast<unsigned char>(c - 'a' + 10);
+            value[c - 'a' + 'A'] = static_cast<unsigned char>(kUpperHex | (c - 'a' + 10));
         }
     }
-    return true;
+};
+
+constexpr HexTable kHex;
+
+struct Md5Key
+{
+    uint64_t hi;
+    uint64_t lo;
+};
+
+enum Md5Form
+{
+    kNotMd5,
+    kLowerMd5, // 32 digits with lowercase letters, as the packer writes them; packed into a key
+    kOtherMd5  // 32 digits with an uppercase letter
+};
+
+// Table lookups instead of branches per character (digests are random, so branches mispredict),
+// and the two halves read side by side.
+Md5Form readMd5(const char* text, size_t length, Md5Key& key)
+{
+    if (length != 32)
+    {
+        return kNotMd5;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    unsigned flags = 0;
+    uint64_t hi = 0;
+    uint64_t lo = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        unsigned h = kHex.value[p[i]];
+        unsigned l = kHex.value[p[i + 16]];
+        flags |= h | l;
+        hi = (hi << 4) | (h & 0x0F);
+        lo = (lo << 4) | (l & 0x0F);
+    }
+    if (flags & kNotHex)
+    {
+        return kNotMd5;
+    }
+    key.hi = hi;
+    key.lo = lo;
+    return (flags & kUpperHex) ? kOtherMd5 : kLowerMd5;
 }
 
 // The size attribute read as XMLAttributes::getValueAsInteger reads it (leading white space, an
 // optional sign, the digits up to the first other character; no number or an overflow gives the
 // default), without building a string stream for each of thousands of entries.
-int sizeAttribute(const XMLAttributes& attributes, int def)
+int sizeAttribute(const char* text, int def)
 {
-    if (!attributes.exists("size"))
+    if (!text)
     {
         return def;
     }
-    const std::string& text = attributes.getValue("size");
-    size_t i = 0;
-    while (i < text.size() && isspace(static_cast<unsigned char>(text[i])))
+    const char* p = text;
+    while (*p && isspace(static_cast<unsigned char>(*p)))
     {
-        ++i;
+        ++p;
     }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    if (*p == '+' || *p == '-')
     {
-        negative = text[i] == '-';
-        ++i;
+        negative = *p == '-';
+        ++p;
     }
-    if (i >= text.size() || !isdigit(static_cast<unsigned char>(text[i])))
+    if (!isdigit(static_cast<unsigned char>(*p)))
     {
         return def;
     }
     long long value = 0;
-    for (; i < text.size() && isdigit(static_cast<unsigned char>(text[i])); ++i)
+    for (; isdigit(static_cast<unsigned char>(*p)); ++p)
     {
-        value = value * 10 + (text[i] - '0');
+        value = value * 10 + (*p - '0');
         if (value > static_cast<long long>(INT_MAX) + 1)
         {
             return def;
@@ -189,129 +248,134 @@ std::string lowercase(std::string text)
 
 // The md5-named files of a folder, for the manifest reader's existence tests. Names of 32
 // lowercase hex digits (all that the packer writes) are kept as 128-bit keys in one flat
-// open-addressing table, so a test is one probe into a few hundred KiB; other hex names go to a
-// plain set. Names that are no md5 text are never asked for and are not kept.
+// open-addressing table, made once at its final size after the folder is listed, so a test is
+// one probe into 16 bytes per slot; other hex names go to a plain set. Names that are no md5
+// text are never asked for and are not kept.
 class Md5NameSet
 {
 public:
-    void insert(const char* name, size_t length)
+    void add(const char* name, size_t length)
     {
-        uint64_t key[2];
-        if (length != 32)
+        Md5Key key;
+        Md5Form form = readMd5(name, length, key);
+        if (form == kLowerMd5)
         {
-            return;
+            m_pending.push_back(key);
         }
-        if (!pack(name, key))
+        else if (form == kOtherMd5)
         {
-            if (isMd5Text(std::string(name, length)))
-            {
-                m_others.insert(std::string(name, length));
-            }
-            return;
+            m_others.insert(std::string(name, length));
         }
-        if ((m_count + 1) * 2 > m_slots.size())
+    }
+
+    // Builds the table from the names added; the load stays at two thirds at most.
+    void seal()
+    {
+        size_t slots = 16;
+        while (slots * 2 < m_pending.size() * 3)
         {
-            grow();
+            slots *= 2;
         }
-        place(key);
+        m_slots.assign(slots, Md5Key{0, 0});
+        m_mask = slots - 1;
+        for (const Md5Key& key : m_pending)
+        {
+            place(key);
+        }
+        std::vector<Md5Key>().swap(m_pending);
     }
 
     bool contains(const std::string& name) const
     {
-        uint64_t key[2];
-        if (name.size() != 32 || !pack(name.data(), key))
+        Md5Key key;
+        if (name.find('\0') != std::string::npos)
         {
-            return m_others.count(name) != 0;
+            return false;
+        }
+        Md5Form form = readMd5(name.data(), name.size(), key);
+        return contains(form, key, name.c_str());
+    }
+
+    // For a name already read with readMd5.
+    bool contains(Md5Form form, const Md5Key& key, const char* name) const
+    {
+        if (form == kLowerMd5)
+        {
+            return containsKey(key);
+        }
+        return form == kOtherMd5 && !m_others.empty() && m_others.count(name) != 0;
+    }
+
+    // Starts loading the slot where a lookup of the key begins, ahead of the lookup.
+    void prefetch(Md5Form form, const Md5Key& key) const
+    {
+        if (form == kLowerMd5 && !m_slots.empty())
+        {
+            __builtin_prefetch(&m_slots[home(key)]);
+        }
+    }
+
+private:
+    // The all-zero key marks an empty slot; the name of 32 zeros is kept aside.
+    static bool isZero(const Md5Key& key) { return (key.hi | key.lo) == 0; }
+
+    size_t home(const Md5Key& key) const
+    {
+        return static_cast<size_t>(((key.hi ^ key.lo) * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+
+    void place(const Md5Key& key)
+    {
+        if (isZero(key))
+        {
+            m_hasZero = true;
+            return;
+        }
+        for (size_t i = home(key);; i = (i + 1) & m_mask)
+        {
+            Md5Key& slot = m_slots[i];
+            if (isZero(slot))
+            {
+                slot = key;
+                ++m_count;
+                return;
+            }
+            if (slot.hi == key.hi && slot.lo == key.lo)
+            {
+                return;
+            }
+        }
+    }
+
+    bool containsKey(const Md5Key& key) const
+    {
+        if (isZero(key))
+        {
+            return m_hasZero;
         }
         if (m_slots.empty())
         {
             return false;
         }
-        size_t mask = m_slots.size() - 1;
-        for (size_t i = static_cast<size_t>(key[1]) & mask;; i = (i + 1) & mask)
+        for (size_t i = home(key);; i = (i + 1) & m_mask)
         {
-            const Slot& slot = m_slots[i];
-            if (!slot.used)
+            const Md5Key& slot = m_slots[i];
+            if (isZero(slot))
             {
                 return false;
             }
-            if (slot.key[0] == key[0] && slot.key[1] == key[1])
+            if (slot.hi == key.hi && slot.lo == key.lo)
             {
                 return true;
             }
         }
     }
 
-private:
-    struct Slot
-    {
-        uint64_t key[2];
-        bool used;
-    };
-
-    // 32 lowercase hex digits to 128 bits; false for anything else.
-    static bool pack(const char* text, uint64_t key[2])
-    {
-        key[0] = key[1] = 0;
-        for (int i = 0; i < 32; ++i)
-        {
-            char ch = text[i];
-            uint64_t nibble;
-            if (ch >= '0' && ch <= '9')
-            {
-                nibble = static_cast<uint64_t>(ch - '0');
-            }
-            else if (ch >= 'a' && ch <= 'f')
-            {
-                nibble = static_cast<uint64_t>(ch - 'a' + 10);
-            }
-            else
-            {
-                return false;
-            }
-            key[i / 16] = (key[i / 16] << 4) | nibble;
-        }
-        return true;
-    }
-
-    void place(const uint64_t key[2])
-    {
-        size_t mask = m_slots.size() - 1;
-        for (size_t i = static_cast<size_t>(key[1]) & mask;; i = (i + 1) & mask)
-        {
-            Slot& slot = m_slots[i];
-            if (!slot.used)
-            {
-                slot.key[0] = key[0];
-                slot.key[1] = key[1];
-                slot.used = true;
-                ++m_count;
-                return;
-            }
-            if (slot.key[0] == key[0] && slot.key[1] == key[1])
-            {
-                return;
-            }
-        }
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot());
-        m_count = 0;
-        for (const Slot& slot : old)
-        {
-            if (slot.used)
-            {
-                place(slot.key);
-            }
-        }
-    }
-
-    std::vector<Slot> m_slots;
+    std::vector<Md5Key> m_pending;
+    std::vector<Md5Key> m_slots;
+    size_t m_mask = 0;
     size_t m_count = 0;
+    bool m_hasZero = false;
     std::unordered_set<std::string> m_others;
 };
 
@@ -319,31 +383,31 @@ private:
 void listFolder(const std::string& folder, Md5NameSet& names)
 {
     DIR* dir = opendir(folder.c_str());
-    if (!dir)
+    if (dir)
     {
-        return;
-    }
-    while (struct dirent* entry = readdir(dir))
-    {
-        size_t length = strlen(entry->d_name);
-        if (length != 32)
+        while (struct dirent* entry = readdir(dir))
         {
-            continue;
-        }
-        if (entry->d_type == DT_REG)
-        {
-            names.insert(entry->d_name, length);
-        }
-        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-        {
-            struct stat st;
-            if (stat((folder + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            size_t length = strlen(entry->d_name);
+            if (length != 32)
             {
-                names.insert(entry->d_name, length);
+                continue;
+            }
+            if (entry->d_type == DT_REG)
+            {
+                names.add(entry->d_name, length);
+            }
+            else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+            {
+                struct stat st;
+                if (stat((folder + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                {
+                    names.add(entry->d_name, length);
+                }
             }
         }
+        closedir(dir);
     }
-    closedir(dir);
+    names.seal();
 }
 
 std::string withSlash(const std::string& path)
@@ -351,14 +415,311 @@ std::string withSlash(const std::string& path)
     return !path.empty() && path[path.size() - 1] != '/' ? path + "/" : path;
 }
 
+// The "file" elements of a manifest, kept until the folders are listed: the four attributes the
+// reader uses, as NUL-terminated texts in one block, then fed to the reader in manifest order.
+class ManifestRecorder : public XMLHandler
+{
+public:
+    explicit ManifestRecorder(size_t textHint)
+    {
+        // Values take less room than the markup that holds them (unless a document type adds
+        // defaults, when the block simply grows).
+        m_text.reserve(textHint);
+    }
+
+    virtual void elementStart(const std::string& element, const XMLAttributes& attributes)
+    {
+        if (element != "file")
+        {
+            return;
+        }
+        Element recorded;
+        for (int i = 0; i < kKeyCount; ++i)
+        {
+            const char* value = attributes.find(kKeys[i]);
+            recorded.offset[i] = value ? m_text.size() : kMissing;
+            if (value)
+            {
+                m_text.append(value, strlen(value) + 1);
+            }
+        }
+        m_elements.push_back(recorded);
+    }
+
+    // The reader sees each element as it would have during the parse, minus the attributes it
+    // never reads. `ahead` is shown the md5 text of an element a few places before the reader gets
+    // it, so that what the reader will look up can be brought into the cache meanwhile.
+    template <typename Ahead> void replay(XMLHandler& reader, Ahead ahead) const
+    {
+        const size_t kDistance = 8;
+        const std::string element("file");
+        for (size_t e = 0; e < m_elements.size(); ++e)
+        {
+            if (e + kDistance < m_elements.size() && m_elements[e + kDistance].offset[0] != kMissing)
+            {
+                ahead(m_text.data() + m_elements[e + kDistance].offset[0]);
+            }
+            const Element& recorded = m_elements[e];
+            const char* pairs[2 * kKeyCount + 1];
+            int n = 0;
+            for (int i = 0; i < kKeyCount; ++i)
+            {
+                if (recorded.offset[i] != kMissing)
+                {
+                    pairs[n++] = kKeys[i];
+                    pairs[n++] = m_text.data() + recorded.offset[i];
+                }
+            }
+            pairs[n] = NULL;
+            XMLAttributes attributes(pairs);
+            reader.elementStart(element, attributes);
+        }
+    }
+
+private:
+    static constexpr int kKeyCount = 4;
+    // md5 first: the look-ahead reads it.
+    static constexpr const char* kKeys[kKeyCount] = {"md5", "origin", "name", "size"};
+    static constexpr size_t kMissing = static_cast<size_t>(-1);
+
+    struct Element
+    {
+        size_t offset[kKeyCount];
+    };
+
+    std::string m_text;
+    std::vector<Element> m_elements;
+};
+
+// The helper of one manifest read. Listing a folder of thousands of files is the kernel's work,
+// and so is most of writing a log line: the helper thread lists the two folders while expat reads
+// the manifest, then writes the reader's log lines, in order, through CCLog while the reader goes
+// on with the next entries. Whatever the helper has not started when the reader needs it done
+// (it may not get a processor soon on a busy machine), the reader does itself; without a thread
+// (none could be started) the reader does it all.
+class ManifestHelper
+{
+public:
+    ManifestHelper(Md5NameSet& writable, const std::string& writableFolder, Md5NameSet& rom,
+                   const std::string& romFolder)
+        : m_writable(writable), m_writableFolder(writableFolder), m_rom(rom), m_romFolder(romFolder)
+    {
+        try
+        {
+            m_thread = std::thread(&ManifestHelper::run, this);
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+
+    ~ManifestHelper() { finish(); }
+
+    // Both folders are listed when it returns.
+    void waitListed()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (claimListing(lock))
+        {
+            return;
+        }
+        m_changed.wait(lock, [this]() { return m_listing == kListed; });
+    }
+
+    // Queues one line, formatted as CCLog formats it (at most kMaxLogLen - 1 bytes kept).
+    void log(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char line[kMaxLogLen];
+        va_list ap;
+        va_start(ap, format);
+        int n = vsnprintf(line, sizeof(line), format, ap);
+        va_end(ap);
+        // The reader's formats have %s conversions only, which do not fail.
+        if (n < 0)
+        {
+            line[0] = '\0';
+            n = 0;
+        }
+        size_t length = std::min<size_t>(static_cast<size_t>(n), sizeof(line) - 1);
+        if (!m_thread.joinable())
+        {
+            CCLog("%s", line);
+            return;
+        }
+        m_filling.append(line, length + 1);
+        if (++m_fillingLines == kLinesPerBatch)
+        {
+            publish();
+        }
+    }
+
+    // Every line queued so far is written when it returns.
+    void drain()
+    {
+        if (!m_thread.joinable())
+        {
+            return;
+        }
+        publish();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        writeQueued(lock);
+    }
+
+    // Writes what is queued and ends the thread.
+    void finish()
+    {
+        if (!m_thread.joinable())
+        {
+            return;
+        }
+        publish();
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_closing = true;
+            m_changed.notify_all();
+            writeQueued(lock);
+        }
+        m_thread.join();
+    }
+
+private:
+    ManifestHelper(const ManifestHelper&);
+    ManifestHelper& operator=(const ManifestHelper&);
+
+    static constexpr int kLinesPerBatch = 256;
+
+    enum ListingState
+    {
+        kNotListed,
+        kListing,
+        kListed
+    };
+
+    // Lists the folders when nobody has begun to; true when this call did it.
+    bool claimListing(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_listing != kNotListed)
+        {
+            return false;
+        }
+        m_listing = kListing;
+        lock.unlock();
+        listFolder(m_writableFolder, m_writable);
+        listFolder(m_romFolder, m_rom);
+        lock.lock();
+        m_listing = kListed;
+        m_changed.notify_all();
+        return true;
+    }
+
+    void publish()
+    {
+        if (m_fillingLines == 0)
+        {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(std::move(m_filling));
+        }
+        m_changed.notify_all();
+        m_filling = std::string();
+        m_fillingLines = 0;
+    }
+
+    // Writes the oldest queued batch. One batch is written at a time, by either thread, so the
+    // lines stay in order.
+    void writeFront(std::unique_lock<std::mutex>& lock)
+    {
+        std::string batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_writing = true;
+        lock.unlock();
+        for (const char* line = batch.data(); line < batch.data() + batch.size(); line += strlen(line) + 1)
+        {
+            CCLog("%s", line);
+        }
+        lock.lock();
+        m_writing = false;
+        m_changed.notify_all();
+    }
+
+    // The reader's side: writes every queued batch that the helper has not taken.
+    void writeQueued(std::unique_lock<std::mutex>& lock)
+    {
+        for (;;)
+        {
+            m_changed.wait(lock, [this]() { return !m_writing; });
+            if (m_queue.empty())
+            {
+                return;
+            }
+            writeFront(lock);
+        }
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        claimListing(lock);
+        for (;;)
+        {
+            m_changed.wait(lock, [this]() { return m_closing || (!m_queue.empty() && !m_writing); });
+            if (m_closing)
+            {
+                return;
+            }
+            writeFront(lock);
+        }
+    }
+
+    Md5NameSet& m_writable;
+    const std::string& m_writableFolder;
+    Md5NameSet& m_rom;
+    const std::string& m_romFolder;
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    ListingState m_listing = kNotListed;
+    bool m_closing = false;
+    bool m_writing = false;
+    // Batches of NUL-terminated lines.
+    std::deque<std::string> m_queue;
+    // The batch being filled (reader's thread only).
+    std::string m_filling;
+    int m_fillingLines = 0;
+};
+
 } // namespace
 
 struct CCFileUtilsPackage::Listing
 {
     std::string writablePath;
+    std::string romFolder;
     Md5NameSet writable;
     Md5NameSet rom;
+    ManifestHelper* helper = nullptr;
 };
+
+namespace
+{
+
+// The manifest reader's log lines: through the helper while a manifest is read, so that they keep
+// their order, else straight to CCLog.
+template <typename... Args> void manifestLog(ManifestHelper* helper, const char* format, Args... args)
+{
+    if (helper)
+    {
+        helper->log(format, args...);
+    }
+    else
+    {
+        CCLog(format, args...);
+    }
+}
+
+} // namespace
 
 CCFileInfo::CCFileInfo() : isRom(false), size(0), verified(false) {}
 
@@ -370,48 +731,96 @@ CCFileInfo::CCFileInfo(bool rom, const std::string& fileName, const std::string&
 
 FilePackageHandler::FilePackageHandler(CCFileUtilsPackage* owner) : m_pOwner(owner) {}
 
+namespace
+{
+
+// An attribute every entry has; a missing one is logged by the attribute set and read as empty.
+const char* requiredAttribute(const XMLAttributes& attributes, const char* name, ManifestHelper* helper)
+{
+    const char* value = attributes.find(name);
+    if (value)
+    {
+        return value;
+    }
+    // The attribute set logs the missing name itself: the lines queued before it go first.
+    if (helper)
+    {
+        helper->drain();
+    }
+    return attributes.getValue(name).c_str();
+}
+
+} // namespace
+
 void FilePackageHandler::elementStart(const std::string& element, const XMLAttributes& attributes)
 {
     if (element != "file")
     {
         return;
     }
-    const std::string& md5 = attributes.getValue("md5");
-    const std::string& origin = attributes.getValue("origin");
-    const std::string& name = attributes.getValue("name");
+    // Read straight from the parser's attributes: strings are made only for what the entry keeps.
+    CCFileUtilsPackage::Listing* listing = m_pOwner->m_pListing;
+    ManifestHelper* helper = listing ? listing->helper : nullptr;
+    const char* md5 = requiredAttribute(attributes, "md5", helper);
+    const char* origin = requiredAttribute(attributes, "origin", helper);
+    const char* name = requiredAttribute(attributes, "name", helper);
     // Manifest fields never name a file outside the two folders: the md5 is joined to a folder, so
     // it must be a digest; the name is a key and the origin is read back by the loaders.
-    if (!isMd5Text(md5))
+    Md5Key key;
+    Md5Form form = readMd5(md5, strlen(md5), key);
+    if (form == kNotMd5)
     {
-        CCLog("preload entry dropped, md5 is not 32 hex digits:%s [%s]", name.c_str(), md5.c_str());
+        manifestLog(helper, "preload entry dropped, md5 is not 32 hex digits:%s [%s]", name, md5);
         return;
     }
     if (!isPlainFileName(name))
     {
-        CCLog("preload entry dropped, name is not a plain file name:%s", name.c_str());
+        manifestLog(helper, "preload entry dropped, name is not a plain file name:%s", name);
         return;
     }
-    if (!isContainedName(origin.c_str()) && !origin.empty())
+    if (!isContainedName(origin) && origin[0])
     {
-        CCLog("preload entry dropped, origin leaves the game:%s [%s]", name.c_str(), origin.c_str());
+        manifestLog(helper, "preload entry dropped, origin leaves the game:%s [%s]", name, origin);
         return;
     }
-    unsigned long size = static_cast<unsigned int>(sizeAttribute(attributes, 0));
-    if (m_pOwner->manifestWritableExists(md5))
+    unsigned long size = static_cast<unsigned int>(sizeAttribute(attributes.find("size"), 0));
+    std::string md5Name(md5);
+    bool isRom;
+    if (listing ? listing->writable.contains(form, key, md5) : m_pOwner->manifestWritableExists(md5Name))
     {
-        m_pOwner->addFile(false, origin, name, md5, size);
-        std::string path =
-            (m_pOwner->m_pListing ? m_pOwner->m_pListing->writablePath : m_pOwner->getWritablePath()) + name;
-        CCLog("preload file : %s", path.c_str());
+        isRom = false;
     }
-    else if (m_pOwner->manifestRomExists(md5))
+    else if (listing ? listing->rom.contains(form, key, md5) : m_pOwner->manifestRomExists(md5Name))
     {
-        m_pOwner->addFile(true, origin, name, md5, size);
-        CCLog("preload file : %s", name.c_str());
+        isRom = true;
     }
     else
     {
-        CCLog("file not exist in filesystem:%s", name.c_str());
+        manifestLog(helper, "file not exist in filesystem:%s", name);
+        return;
+    }
+
+    // What addFile does, with the strings moved in rather than copied.
+    std::pair<CCFileUtilsPackage::FileMap::iterator, bool> slot = m_pOwner->m_fileMap.try_emplace(name);
+    CCFileInfo& info = slot.first->second;
+    info.isRom = isRom;
+    info.name = slot.first->first;
+    info.origin = origin;
+    info.md5 = std::move(md5Name);
+    info.size = size;
+    info.verified = false;
+
+    if (isRom)
+    {
+        manifestLog(helper, "preload file : %s", name);
+    }
+    else if (listing)
+    {
+        manifestLog(helper, "preload file : %s%s", listing->writablePath.c_str(), name);
+    }
+    else
+    {
+        manifestLog(helper, "preload file : %s%s", m_pOwner->getWritablePath().c_str(), name);
     }
 }
 
@@ -471,19 +880,37 @@ bool CCFileUtilsPackage::parseManifest(const char* data, unsigned long length)
     }
     Listing listing;
     listing.writablePath = getWritablePath();
-    listFolder(listing.writablePath, listing.writable);
-    listFolder(withSlash(m_strBundlePath + m_strResourceDir), listing.rom);
+    listing.romFolder = withSlash(m_strBundlePath + m_strResourceDir);
+
+    // The helper lists the folders while expat reads the manifest into a record; the entries are
+    // then checked, stored and logged in manifest order, the helper writing the log lines. What
+    // was read before a syntax error is kept, as when entries were taken during the parse.
+    ManifestHelper helper(listing.writable, listing.writablePath, listing.rom, listing.romFolder);
+    ManifestRecorder recorder(length);
+    ExpatParser parser;
+    bool ok = parser.parseXMLData(recorder, data, static_cast<int>(length));
+    helper.waitListed();
 
     struct ListingScope
     {
         CCFileUtilsPackage* owner;
         ~ListingScope() { owner->m_pListing = NULL; }
     } scope = {this};
+    listing.helper = &helper;
     m_pListing = &listing;
 
     FilePackageHandler handler(this);
-    ExpatParser parser;
-    return parser.parseXMLData(handler, data, static_cast<int>(length));
+    recorder.replay(handler,
+                    [&listing](const char* md5)
+                    {
+                        Md5Key key;
+                        Md5Form form = readMd5(md5, strlen(md5), key);
+                        listing.writable.prefetch(form, key);
+                        listing.rom.prefetch(form, key);
+                    });
+    // Every line is written before the read returns.
+    helper.finish();
+    return ok;
 }
 
 bool CCFileUtilsPackage::manifestWritableExists(const std::string& name)

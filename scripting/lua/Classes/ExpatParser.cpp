@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <locale>
 #include <sstream>
@@ -33,33 +34,86 @@ template <typename T> bool readNumber(const std::string& text, T& value)
 
 } // namespace
 
-XMLAttributes::XMLAttributes() {}
+XMLAttributes::XMLAttributes() : m_pPairs(NULL) {}
+
+XMLAttributes::XMLAttributes(const char* const* pairs) : m_pPairs(pairs) {}
+
+XMLAttributes::XMLAttributes(const XMLAttributes& other) : m_attrs(other.attrs()), m_pPairs(NULL) {}
+
+XMLAttributes& XMLAttributes::operator=(const XMLAttributes& other)
+{
+    if (this != &other)
+    {
+        m_attrs = other.attrs();
+        m_pPairs = NULL;
+    }
+    return *this;
+}
 
 XMLAttributes::~XMLAttributes() {}
 
+const XMLAttributes::AttributeMap& XMLAttributes::attrs() const
+{
+    if (m_pPairs)
+    {
+        for (int i = 0; m_pPairs[i] && m_pPairs[i + 1]; i += 2)
+        {
+            m_attrs[m_pPairs[i]] = m_pPairs[i + 1];
+        }
+        m_pPairs = NULL;
+    }
+    return m_attrs;
+}
+
+const char* XMLAttributes::find(const char* name) const
+{
+    if (m_pPairs)
+    {
+        // expat rejects an element that repeats an attribute, so the first match is the one.
+        for (int i = 0; m_pPairs[i] && m_pPairs[i + 1]; i += 2)
+        {
+            if (strcmp(m_pPairs[i], name) == 0)
+            {
+                return m_pPairs[i + 1];
+            }
+        }
+        return NULL;
+    }
+    AttributeMap::const_iterator it = m_attrs.find(name);
+    return it == m_attrs.end() ? NULL : it->second.c_str();
+}
+
 void XMLAttributes::add(const std::string& name, const std::string& value)
 {
+    attrs();
     m_attrs[name] = value;
 }
 
 void XMLAttributes::remove(const std::string& name)
 {
+    attrs();
     m_attrs.erase(name);
 }
 
 bool XMLAttributes::exists(const std::string& name) const
 {
-    return m_attrs.find(name) != m_attrs.end();
+    // A name with a NUL in it matches no attribute; the view compares C strings.
+    if (m_pPairs && name.find('\0') == std::string::npos)
+    {
+        return find(name.c_str()) != NULL;
+    }
+    const AttributeMap& all = attrs();
+    return all.find(name) != all.end();
 }
 
 size_t XMLAttributes::getCount() const
 {
-    return m_attrs.size();
+    return attrs().size();
 }
 
 const std::string& XMLAttributes::getName(size_t index) const
 {
-    if (index >= m_attrs.size())
+    if (index >= attrs().size())
     {
         CCLog("XMLAttributes::getName - The specified index is out of range for this XMLAttributes block.");
         return s_emptyString;
@@ -71,7 +125,7 @@ const std::string& XMLAttributes::getName(size_t index) const
 
 const std::string& XMLAttributes::getValue(size_t index) const
 {
-    if (index >= m_attrs.size())
+    if (index >= attrs().size())
     {
         CCLog("XMLAttributes::getValue - The specified index is out of range for this XMLAttributes block.");
         return s_emptyString;
@@ -83,7 +137,7 @@ const std::string& XMLAttributes::getValue(size_t index) const
 
 const std::string& XMLAttributes::getValue(const std::string& name) const
 {
-    AttributeMap::const_iterator it = m_attrs.find(name);
+    AttributeMap::const_iterator it = attrs().find(name);
     if (it == m_attrs.end())
     {
         CCLog("XMLAttributes::getValue - no value exists for an attribute named '");
@@ -94,13 +148,13 @@ const std::string& XMLAttributes::getValue(const std::string& name) const
 
 const std::string& XMLAttributes::getValueAsString(const std::string& name, const std::string& def) const
 {
-    AttributeMap::const_iterator it = m_attrs.find(name);
+    AttributeMap::const_iterator it = attrs().find(name);
     return it == m_attrs.end() ? def : it->second;
 }
 
 bool XMLAttributes::getValueAsBool(const std::string& name, bool def) const
 {
-    AttributeMap::const_iterator it = m_attrs.find(name);
+    AttributeMap::const_iterator it = attrs().find(name);
     if (it == m_attrs.end())
     {
         return def;
@@ -119,7 +173,7 @@ bool XMLAttributes::getValueAsBool(const std::string& name, bool def) const
 
 int XMLAttributes::getValueAsInteger(const std::string& name, int def) const
 {
-    AttributeMap::const_iterator it = m_attrs.find(name);
+    AttributeMap::const_iterator it = attrs().find(name);
     int value = def;
     if (it != m_attrs.end())
     {
@@ -130,7 +184,7 @@ int XMLAttributes::getValueAsInteger(const std::string& name, int def) const
 
 float XMLAttributes::getValueAsFloat(const std::string& name, float def) const
 {
-    AttributeMap::const_iterator it = m_attrs.find(name);
+    AttributeMap::const_iterator it = attrs().find(name);
     float value = def;
     if (it != m_attrs.end())
     {
@@ -162,11 +216,9 @@ void XMLCALL onElementStart(void* userData, const XML_Char* name, const XML_Char
     }
     try
     {
-        cocos2d::XMLAttributes attributes;
-        for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2)
-        {
-            attributes.add(atts[i], atts[i + 1]);
-        }
+        // A view: the strings are made only if the handler asks for them as strings.
+        static const XML_Char* const s_noPairs[] = {NULL};
+        cocos2d::XMLAttributes attributes(atts ? atts : s_noPairs);
         context->handler->elementStart(name, attributes);
     }
     catch (...)

@@ -14,6 +14,11 @@ class XMLAttributes
 {
 public:
     XMLAttributes();
+    // A view of expat's name/value pairs (null-terminated), which must outlive the view; the
+    // strings are made only when a getter needs them. A copy always owns its strings.
+    explicit XMLAttributes(const char* const* pairs);
+    XMLAttributes(const XMLAttributes& other);
+    XMLAttributes& operator=(const XMLAttributes& other);
     virtual ~XMLAttributes();
 
     void add(const std::string& name, const std::string& value);
@@ -38,9 +43,18 @@ public:
     int getValueAsInteger(const std::string& name, int def = 0) const;
     float getValueAsFloat(const std::string& name, float def = 0.0f) const;
 
+    // The value as a C string (valid while the set lives and is not changed), or null when the
+    // attribute is missing; no log line and no copy.
+    const char* find(const char* name) const;
+
 private:
     typedef std::map<std::string, std::string> AttributeMap;
-    AttributeMap m_attrs;
+    // Turns a view into strings.
+    const AttributeMap& attrs() const;
+
+    mutable AttributeMap m_attrs;
+    // Set while the set is still a view of expat's array.
+    mutable const char* const* m_pPairs;
 };
 
 // A SAX-style reader. The base implementations do nothing, so a reader overrides what it needs.
