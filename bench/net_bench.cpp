@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,9 +160,12 @@ double plainUpload(size_t bodySize, size_t count)
     return rate;
 }
 
+const char kBodyByte = 'd';
+const uint16_t kValue = 5;
+
 std::string serverStream(size_t bodySize, size_t count)
 {
-    std::string frame = gamepeer::serverFrame(3, 4, 5, std::string(bodySize, 'd'));
+    std::string frame = gamepeer::serverFrame(3, 4, kValue, std::string(bodySize, kBodyByte));
     std::string stream;
     stream.reserve(frame.size() * count);
     for (size_t i = 0; i < count; ++i)
@@ -170,27 +175,58 @@ std::string serverStream(size_t bodySize, size_t count)
     return stream;
 }
 
-// Bytes per second, server to client; the main thread takes the messages as a frame loop would.
+// Both receivers read every body byte through this, and the sums are checked.
+uint64_t touch(const unsigned char* bytes, size_t n)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        sum += bytes[i];
+    }
+    return sum;
+}
+
+void checkSum(uint64_t sum, size_t bodySize, size_t count)
+{
+    if (sum != uint64_t(count) * (kValue + uint64_t(bodySize) * uint8_t(kBodyByte)))
+    {
+        fprintf(stderr, "net_bench: bodies arrived damaged\n");
+        abort();
+    }
+}
+
+// Bytes per second, server to client. The main thread takes the messages through the delivery
+// that the frame update uses (without the Lua call), as often as a busy frame loop would.
 double ourDownload(size_t bodySize, size_t count)
 {
     gamepeer::GameServerPeer peer(silentPeer());
     OurClient ours(peer.port());
     std::string stream = serverStream(bodySize, count);
     size_t total = stream.size();
+    size_t got = 0;
+    uint64_t sum = 0;
+    auto take = [&](const Poco::S2CMsgHeader& header, Poco::NetStream& body)
+    {
+        const Poco::MemoryDataStream* bytes = body._getData().get();
+        sum += header.m_value + touch(bytes->getCurrentRead(), bytes->getRemainReadSize());
+        ++got;
+        return true;
+    };
     Clock::time_point start = Clock::now();
     peer.connection(0)->sendAsync(std::move(stream));
-    size_t got = 0;
     waitFor(
         [&]
         {
-            std::list<Poco::S2CMsg> messages;
-            ours.client->takeReceived(messages);
-            got += messages.size();
+            ours.client->deliverReceived(take);
             return got >= count;
         });
-    return double(total) / secondsSince(start);
+    double rate = double(total) / secondsSince(start);
+    checkSum(sum, bodySize, count);
+    return rate;
 }
 
+// A plain blocking client: one buffer, frames cut in place, the tail of a cut frame moved to the
+// front before the next read.
 double plainDownload(size_t bodySize, size_t count)
 {
     gamepeer::GameServerPeer peer(silentPeer());
@@ -198,46 +234,53 @@ double plainDownload(size_t bodySize, size_t count)
     std::string stream = serverStream(bodySize, count);
     size_t total = stream.size();
     std::shared_ptr<gamepeer::Connection> connection = peer.connection(0);
+    std::vector<unsigned char> buffer(1 << 20);
+    size_t filled = 0;
+    size_t got = 0;
+    uint64_t sum = 0;
     Clock::time_point start = Clock::now();
     connection->sendAsync(std::move(stream));
-    std::string pending;
-    std::vector<char> buffer(1 << 20);
-    size_t got = 0;
     while (got < count)
     {
-        ssize_t rc = ::recv(fd, buffer.data(), buffer.size(), 0);
+        ssize_t rc = ::recv(fd, buffer.data() + filled, buffer.size() - filled, 0);
         if (rc <= 0)
         {
             abort();
         }
-        pending.append(buffer.data(), size_t(rc));
+        filled += size_t(rc);
         size_t at = 0;
-        while (pending.size() - at >= 12)
+        while (filled - at >= 12)
         {
-            uint32_t length = gamepeer::readBe32(pending, at + 4);
-            if (pending.size() - at < 8 + size_t(length))
+            const unsigned char* frame = buffer.data() + at;
+            uint32_t length =
+                uint32_t(frame[4]) << 24 | uint32_t(frame[5]) << 16 | uint32_t(frame[6]) << 8 | frame[7];
+            if (filled - at < 8 + size_t(length))
             {
                 break;
             }
-            std::string body = pending.substr(at + 12, length - 4);
+            sum += (uint32_t(frame[10]) << 8 | frame[11]) + touch(frame + 12, length - 4);
             at += 8 + length;
             ++got;
         }
-        pending.erase(0, at);
+        memmove(buffer.data(), buffer.data() + at, filled - at);
+        filled -= at;
     }
     double rate = double(total) / secondsSince(start);
     ::close(fd);
+    checkSum(sum, bodySize, count);
     return rate;
 }
 
-template <class F> double best(F measure, int runs = 3)
+// The best of several runs of each, taken in turns so that both see the same load of the machine.
+template <class F, class G> void bestOfTurns(F ours, G plain, double& bestOurs, double& bestPlain, int runs)
 {
-    double result = 0;
+    bestOurs = 0;
+    bestPlain = 0;
     for (int i = 0; i < runs; ++i)
     {
-        result = std::max(result, measure());
+        bestOurs = std::max(bestOurs, ours());
+        bestPlain = std::max(bestPlain, plain());
     }
-    return result;
 }
 
 std::vector<double> s_delays;
@@ -326,9 +369,10 @@ int main(int argc, char** argv)
     const Case cases[] = {
         {"client to server, 64-byte messages", 64, 200000, true},
         {"client to server, 16 KiB messages", 16384, 3000, true},
-        {"server to client, 64-byte messages", 64, 200000, false},
-        {"server to client, 16 KiB messages", 16384, 3000, false},
+        {"server to client, 64-byte messages", 64, 1000000, false},
+        {"server to client, 16 KiB messages", 16384, 6000, false},
     };
+    const int runs = 5;
     std::vector<std::string> lines;
     double median = 0;
     double p99 = 0;
@@ -340,10 +384,12 @@ int main(int argc, char** argv)
             {
                 continue;
             }
-            double ours =
-                best([&] { return c.upload ? ourUpload(c.body, c.count) : ourDownload(c.body, c.count); });
-            double plain = best(
-                [&] { return c.upload ? plainUpload(c.body, c.count) : plainDownload(c.body, c.count); });
+            double ours = 0;
+            double plain = 0;
+            bestOfTurns([&] { return c.upload ? ourUpload(c.body, c.count) : ourDownload(c.body, c.count); },
+                        [&]
+                        { return c.upload ? plainUpload(c.body, c.count) : plainDownload(c.body, c.count); },
+                        ours, plain, runs);
             char line[256];
             snprintf(line, sizeof(line),
                      "%-36s ours %8.1f MB/s   plain %8.1f MB/s   ratio %.2fx (target >= 0.5x)", c.name,

@@ -220,6 +220,33 @@ TEST_F(NetLuaClientTest, CollectingAClientClosesItAndSilencesItsHandlers)
     EXPECT_EQ("s2", events());
 }
 
+TEST_F(NetLuaClientTest, AHandlerThatCollectsItsClientEndsTheDeliveryOfTheFrame)
+{
+    GameServerPeer peer;
+    run("function onMsg(a, b, v, s) events[#events + 1] = 'm' .. v; c = nil; collectgarbage(); "
+        "collectgarbage() end");
+    connectClient("c", peer);
+    NetClient* client = clientOf("c");
+    client->retain();
+    peer.connection(0)->send(gamepeer::serverFrame(1, 1, 1, "one") + gamepeer::serverFrame(1, 1, 2, "two") +
+                             gamepeer::serverFrame(1, 1, 3, "three"));
+    ASSERT_TRUE(waitUntil([&] { return client->hasReceived(); }));
+    // Whatever part of the three frames had arrived, only the first is handed on: the client's
+    // handlers are gone with it, and nothing tries them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        nettest::LogCapture log;
+        for (int i = 0; i < 5; ++i)
+        {
+            nettest::tick();
+        }
+        EXPECT_FALSE(log.contains("does not reference a Lua function")) << log.text();
+    }
+    EXPECT_EQ("s2,m1", events());
+    EXPECT_TRUE(peer.connection(0)->waitClientClosed());
+    client->release();
+}
+
 TEST_F(NetLuaClientTest, ClosingTheLuaStateClosesEveryClientAndANewStateStartsAfresh)
 {
     GameServerPeer peer;

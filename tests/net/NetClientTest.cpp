@@ -479,6 +479,91 @@ TEST_F(NetClientTest, AFrameCutAtTheEndOfTheReceiveBufferIsNotLost)
     }
 }
 
+class NetReceiveBufferTest : public NetClientTest, public ::testing::WithParamInterface<unsigned>
+{
+};
+
+TEST_P(NetReceiveBufferTest, FramesLongerThanTheReceiveBufferArriveBesideShortOnes)
+{
+    // Frames that fit wait whole in the buffer; longer ones are collected across reads. Sizes on
+    // both sides of the buffer's own size are mixed in.
+    const unsigned bufferSize = GetParam();
+    NetClient::setReceiveBufferSize(bufferSize);
+    GameServerPeer peer;
+    NetClient* client = connected(peer);
+    std::mt19937 random(bufferSize);
+    std::string stream;
+    const unsigned count = 150;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (i % 10 == 3)
+        {
+            // One byte less than the buffer, exactly the buffer, one byte more.
+            std::string body(bufferSize - 12 + (i / 10) % 3 - 1, '\0');
+            for (size_t b = 0; b < body.size(); ++b)
+            {
+                body[b] = static_cast<char>(i * 31 + b);
+            }
+            stream += gamepeer::serverFrame(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
+                                            static_cast<uint16_t>(i), body);
+        }
+        else
+        {
+            stream += soakFrame(i, random, 3000);
+        }
+    }
+    peer.connection(0)->sendAsync(stream, Split::Random, bufferSize);
+    std::vector<Received> got = receive(client, count, 10000);
+    ASSERT_EQ(count, got.size());
+    for (unsigned i = 0; i < count; ++i)
+    {
+        ASSERT_TRUE(soakMatches(got[i], i)) << "message " << i;
+    }
+    EXPECT_EQ(NetClient::kStateConnected, client->getState());
+}
+
+INSTANTIATE_TEST_SUITE_P(NetBufferSizes, NetReceiveBufferTest, ::testing::Values(16u, 100u, 2048u));
+
+TEST_F(NetClientTest, ABodyStreamKeptPastItsDeliveryKeepsItsBytesAndCursor)
+{
+    GameServerPeer peer;
+    NetClient* client = connected(peer);
+    std::vector<Poco::NetStream> kept;
+    std::vector<std::string> sent;
+    // Each round's blocks go back for reuse and are written over by the next round.
+    for (int round = 0; round < 4; ++round)
+    {
+        std::string stream;
+        for (int i = 0; i < 50; ++i)
+        {
+            sent.push_back(std::string(1 + (round * 50 + i) % 97, static_cast<char>('a' + round)) +
+                           std::to_string(i));
+            stream += gamepeer::serverFrame(1, 2, uint16_t(i), sent.back());
+        }
+        ASSERT_TRUE(peer.connection(0)->send(stream));
+        size_t before = kept.size();
+        auto keep = [&](const Poco::S2CMsgHeader&, Poco::NetStream& body)
+        {
+            // The first byte is read before the copy: the copy's cursor stays behind it.
+            unsigned char first = 0;
+            EXPECT_TRUE(body.read(first));
+            kept.push_back(body);
+            return true;
+        };
+        ASSERT_TRUE(waitUntil(
+            [&]
+            {
+                client->deliverReceived(keep);
+                return kept.size() >= before + 50;
+            }));
+    }
+    ASSERT_EQ(sent.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        EXPECT_EQ(sent[i].substr(1), nettest::unreadBytes(kept[i])) << "message " << i;
+    }
+}
+
 TEST_F(NetClientTest, SoakOfMoreThan64MiBSplitAtRandomPointsArrivesIntact)
 {
     GameServerPeer peer;

@@ -5,8 +5,12 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
+#include <chrono>
+#include <list>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using gamepeer::GameServerPeer;
@@ -206,6 +210,58 @@ TEST_F(NetReactorTest, ReactorThreadsRunAtNormalPriority)
     sched_param param;
     ASSERT_EQ(0, pthread_getschedparam(reactor->getThread().tid(), &policy, &param));
     EXPECT_EQ(SCHED_OTHER, policy);
+}
+
+TEST_F(NetReactorTest, QuietConnectionsLeaveTheReactorThreadIdleAndFramesStillArrive)
+{
+    // Between passes the reactor waits on its sockets for data: open connections with nothing to
+    // read must not turn that wait into a busy loop, and a frame that comes during it is read.
+    GameServerPeer quiet;
+    GameServerPeer talking;
+    NetClient* idle = makeClient();
+    idle->connect("127.0.0.1", quiet.port());
+    NetClient* talker = makeClient();
+    talker->connect("127.0.0.1", talking.port());
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            return idle->getState() == NetClient::kStateConnected &&
+                   talker->getState() == NetClient::kStateConnected;
+        }));
+    Poco::NetReactor* reactor = pool->getReactors()[0];
+    clockid_t cpu;
+    ASSERT_EQ(0, pthread_getcpuclockid(reactor->getThread().tid(), &cpu));
+    auto cpuSeconds = [&]
+    {
+        timespec t;
+        clock_gettime(cpu, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double cpuBefore = cpuSeconds();
+    auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    EXPECT_LT(cpuSeconds() - cpuBefore, wall * 0.3);
+
+    // Frames one after another, each sent once the previous one has arrived, so that each comes
+    // while the reactor waits.
+    std::shared_ptr<gamepeer::Connection> connection = talking.connection(0);
+    ASSERT_TRUE(connection);
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_TRUE(connection->send(gamepeer::serverFrame(1, 1, uint16_t(i), "ping")));
+        std::list<Poco::S2CMsg> got;
+        ASSERT_TRUE(waitUntil(
+            [&]
+            {
+                talker->takeReceived(got);
+                return !got.empty();
+            }));
+        EXPECT_EQ(i, got.front().m_header.m_value);
+    }
+    std::list<Poco::S2CMsg> none;
+    idle->takeReceived(none);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(NetReactorTest, DestroyingThePoolJoinsItsThreadsAndLeavesClientsUsable)

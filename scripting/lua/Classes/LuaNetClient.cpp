@@ -138,24 +138,29 @@ int netclient_update(lua_State* L)
     int base = argBase(L, 2);
     NetClient* client = checkClient(L, base);
     int function = base + 1;
-    std::list<Poco::S2CMsg> messages;
-    client->takeReceived(messages);
-    if (!messages.empty() && !lua_isfunction(L, function))
+    if (!lua_isfunction(L, function))
     {
-        client->giveBackReceived(messages);
-        luaL_checktype(L, function, LUA_TFUNCTION);
+        // Nothing is taken: the messages wait for a call with a function.
+        if (client->hasReceived())
+        {
+            luaL_checktype(L, function, LUA_TFUNCTION);
+        }
+        lua_pushvalue(L, function);
+        return 1;
     }
-    for (std::list<Poco::S2CMsg>::iterator it = messages.begin(); it != messages.end(); ++it)
+    auto toFunction = [L, function](const Poco::S2CMsgHeader& header, Poco::NetStream& body)
     {
         int top = lua_gettop(L);
         lua_pushvalue(L, function);
-        lua_pushnumber(L, it->m_header.m_code.m_first);
-        lua_pushnumber(L, it->m_header.m_code.m_second);
-        lua_pushnumber(L, it->m_header.m_value);
-        lua_pushlightuserdata(L, &it->m_body);
+        lua_pushnumber(L, header.m_code.m_first);
+        lua_pushnumber(L, header.m_code.m_second);
+        lua_pushnumber(L, header.m_value);
+        lua_pushlightuserdata(L, &body);
         cocos2d::CCLuaStack::executeLuaFunction(L, 4);
         lua_settop(L, top);
-    }
+        return true;
+    };
+    client->deliverReceived(toFunction);
     lua_pushvalue(L, function);
     return 1;
 }

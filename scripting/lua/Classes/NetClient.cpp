@@ -16,6 +16,7 @@
 #include <Poco/Exception.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 
@@ -32,6 +33,57 @@ std::atomic<unsigned int> s_receiveBufferSize{1024u * 1024u};
 const unsigned int kFramePrefixSize = 8;
 const unsigned int kMinReceiveBufferSize = 16;
 const int kMaxReadsPerPass = 16;
+// Delivered batches kept for reuse per client; more would only hold memory after a burst.
+const size_t kMaxSpareBatches = 4;
+const size_t kMinBatchBytes = 64u * 1024u;
+
+unsigned int readBe32(const unsigned char* p)
+{
+    return (static_cast<unsigned int>(p[0]) << 24) | (static_cast<unsigned int>(p[1]) << 16) |
+           (static_cast<unsigned int>(p[2]) << 8) | static_cast<unsigned int>(p[3]);
+}
+
+// The body stream of a delivery: it shows each body in turn without owning it. A copy kept past
+// its call makes the bytes its own (keepBytes), so the copy stays valid after the block is reused.
+class BodyView : public MemoryDataStream
+{
+public:
+    BodyView() : m_bOwned(false) {}
+    ~BodyView() override
+    {
+        if (!m_bOwned)
+        {
+            m_pBuffer = nullptr;
+        }
+    }
+
+    void show(unsigned char* data, unsigned int size)
+    {
+        m_pBuffer = data;
+        m_uSize = data ? size : 0;
+        m_pRead = m_pBuffer;
+        m_pWrite = m_pBuffer + m_uSize;
+    }
+
+    void keepBytes()
+    {
+        unsigned char* copy = m_uSize > 0 ? static_cast<unsigned char*>(malloc(m_uSize)) : nullptr;
+        if (!copy)
+        {
+            show(nullptr, 0);
+            m_bOwned = true;
+            return;
+        }
+        memcpy(copy, m_pBuffer, m_uSize);
+        m_pRead = copy + (m_pRead - m_pBuffer);
+        m_pWrite = copy + (m_pWrite - m_pBuffer);
+        m_pBuffer = copy;
+        m_bOwned = true;
+    }
+
+private:
+    bool m_bOwned;
+};
 
 cocos2d::CCScheduler* scheduler()
 {
@@ -48,6 +100,77 @@ lua_State* mainThreadOf(lua_State* L)
 }
 
 } // namespace
+
+struct NetClient::ReceivedBatch
+{
+    struct Record
+    {
+        S2CMsgHeader header;
+        unsigned int offset;
+        unsigned int size;
+        // A body too long for the receive buffer has a block of its own; others are at `offset`
+        // in the batch's block.
+        unsigned char* own;
+    };
+
+    ReceivedBatch() : bytes(nullptr), used(0), capacity(0) {}
+    ~ReceivedBatch()
+    {
+        clear();
+        free(bytes);
+    }
+
+    // Appends one message whose body is in the batch's block; false when memory ran out.
+    bool add(const S2CMsgHeader& header, const unsigned char* body, unsigned int n)
+    {
+        if (capacity - used < n)
+        {
+            size_t wanted = std::max(std::max(capacity * 2, used + n), kMinBatchBytes);
+            unsigned char* grown = static_cast<unsigned char*>(realloc(bytes, wanted));
+            if (!grown)
+            {
+                return false;
+            }
+            bytes = grown;
+            capacity = wanted;
+        }
+        if (n > 0)
+        {
+            memcpy(bytes + used, body, n);
+        }
+        Record record = {header, static_cast<unsigned int>(used), n, nullptr};
+        records.push_back(record);
+        used += n;
+        return true;
+    }
+
+    // Appends one message that owns its body block (freed with the batch's contents).
+    void addOwned(const S2CMsgHeader& header, unsigned char* body, unsigned int n)
+    {
+        Record record = {header, 0, n, body};
+        records.push_back(record);
+    }
+
+    unsigned char* bodyOf(const Record& record) const
+    {
+        return record.own ? record.own : bytes + record.offset;
+    }
+
+    void clear()
+    {
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            free(records[i].own);
+        }
+        records.clear();
+        used = 0;
+    }
+
+    unsigned char* bytes;
+    size_t used;
+    size_t capacity;
+    std::vector<Record> records;
+};
 
 bool MsgCode::read(NetStream& stream)
 {
@@ -144,7 +267,8 @@ SharedPtr<MemoryDataStream> NetClient::buildFrame(unsigned char first, unsigned 
 }
 
 NetClient::NetClient(NetReactor* reactor, int msgHandler, int stateHandler, lua_State* L)
-    : m_bWaitingHeader(true), m_dBaseTime(cocos2d::CCClock::current()->now()), m_pReactor(reactor),
+    : m_bWaitingHeader(true), m_pLargeBody(NULL), m_uLargeBodySize(0), m_uLargeBodyFilled(0),
+      m_pFilling(NULL), m_dBaseTime(cocos2d::CCClock::current()->now()), m_pReactor(reactor),
       m_nMsgHandler(msgHandler), m_nStateHandler(stateHandler), m_pLuaState(NULL), m_bClosePending(false),
       m_bRefused(false), m_bCollected(false), m_bReactorReleasePending(false), m_passHolds(0)
 {
@@ -174,7 +298,20 @@ NetClient::NetClient(NetReactor* reactor, int msgHandler, int stateHandler, lua_
     }
 }
 
-NetClient::~NetClient() {}
+NetClient::~NetClient()
+{
+    // No reactor pass uses the client any more: nobody else touches the batches.
+    delete m_pFilling;
+    for (size_t i = 0; i < m_received.size(); ++i)
+    {
+        delete m_received[i];
+    }
+    for (size_t i = 0; i < m_spareBatches.size(); ++i)
+    {
+        delete m_spareBatches[i];
+    }
+    dropLargeBody();
+}
 
 unsigned int NetClient::now() const
 {
@@ -243,20 +380,96 @@ void NetClient::send(unsigned char first, unsigned char second, const SharedPtr<
     m_sendQueue.push_back(frame);
 }
 
-void NetClient::takeReceived(std::list<S2CMsg>& out)
+void NetClient::deliverReceived(MessageSink sink, void* context)
 {
-    std::list<S2CMsg> taken;
+    std::vector<ReceivedBatch*> batches;
     {
         FastMutex::ScopedLock lock(m_recvMutex);
-        taken.swap(m_received);
+        if (m_received.empty())
+        {
+            return;
+        }
+        batches.swap(m_received);
     }
-    out.splice(out.end(), taken);
+    // The blocks go back for reuse however the delivery ends.
+    struct Recycle
+    {
+        NetClient* client;
+        std::vector<ReceivedBatch*>& batches;
+        ~Recycle() { client->recycleBatches(batches); }
+    } recycle = {this, batches};
+
+    BodyView* view = new BodyView();
+    SharedPtr<MemoryDataStream> viewData(view);
+    NetStream body(viewData, NetStream::kByteOrderNetwork);
+    for (size_t b = 0; b < batches.size(); ++b)
+    {
+        const ReceivedBatch& batch = *batches[b];
+        for (size_t i = 0; i < batch.records.size(); ++i)
+        {
+            const ReceivedBatch::Record& record = batch.records[i];
+            view->show(batch.bodyOf(record), record.size);
+            bool goOn = sink(context, record.header, body);
+            if (viewData.referenceCount() > 2)
+            {
+                // Somebody kept the stream: it keeps this body, and the next ones get a new view.
+                view->keepBytes();
+                view = new BodyView();
+                viewData = view;
+            }
+            if (body._getData().get() != view)
+            {
+                body = NetStream(viewData, NetStream::kByteOrderNetwork);
+            }
+            if (!goOn)
+            {
+                return;
+            }
+        }
+    }
 }
 
-void NetClient::giveBackReceived(std::list<S2CMsg>& messages)
+void NetClient::recycleBatches(std::vector<ReceivedBatch*>& batches)
+{
+    for (size_t i = 0; i < batches.size(); ++i)
+    {
+        batches[i]->clear();
+    }
+    size_t kept = 0;
+    {
+        FastMutex::ScopedLock lock(m_recvMutex);
+        while (kept < batches.size() && m_spareBatches.size() < kMaxSpareBatches)
+        {
+            m_spareBatches.push_back(batches[kept++]);
+        }
+    }
+    for (size_t i = kept; i < batches.size(); ++i)
+    {
+        delete batches[i];
+    }
+    batches.clear();
+}
+
+bool NetClient::hasReceived()
 {
     FastMutex::ScopedLock lock(m_recvMutex);
-    m_received.splice(m_received.begin(), messages);
+    return !m_received.empty();
+}
+
+void NetClient::takeReceived(std::list<S2CMsg>& out)
+{
+    auto copyOut = [&out](const S2CMsgHeader& header, NetStream& body)
+    {
+        unsigned int n = body.getRemainReadSize();
+        SharedPtr<MemoryDataStream> bytes(new MemoryDataStream(n));
+        if (n > 0)
+        {
+            bytes->write(body._getData()->getCurrentRead(), n);
+        }
+        out.push_back(S2CMsg(header, NetStream(bytes, NetStream::kByteOrderNetwork)));
+        return true;
+    };
+    deliverReceived(copyOut);
 }
 
 void NetClient::reportState()
@@ -309,13 +522,11 @@ void NetClient::update(float dt)
     // A handler may collect this client; it stays valid until the delivery is done.
     retain();
     reportState();
-    std::list<S2CMsg> messages;
-    takeReceived(messages);
-    for (std::list<S2CMsg>::iterator it = messages.begin(); it != messages.end(); ++it)
+    auto toLua = [this](const S2CMsgHeader& header, NetStream& body)
     {
         if (m_bCollected || !m_pLuaState)
         {
-            break;
+            return false;
         }
         lua_State* L = m_pLuaState;
         int top = lua_gettop(L);
@@ -327,15 +538,16 @@ void NetClient::update(float dt)
         }
         else
         {
-            lua_pushnumber(L, it->m_header.m_code.m_first);
-            lua_pushnumber(L, it->m_header.m_code.m_second);
-            lua_pushnumber(L, it->m_header.m_value);
-            lua_pushlightuserdata(L, &it->m_body);
+            lua_pushnumber(L, header.m_code.m_first);
+            lua_pushnumber(L, header.m_code.m_second);
+            lua_pushnumber(L, header.m_value);
+            lua_pushlightuserdata(L, &body);
             cocos2d::CCLuaStack::executeLuaFunction(L, 4);
         }
         lua_settop(L, top);
-    }
-    messages.clear();
+        return true;
+    };
+    deliverReceived(toLua);
     release();
 }
 
@@ -441,7 +653,7 @@ void NetClient::releaseSocketLocked()
         // Written again from its first byte after the next connect.
         m_currentFrame->resetReader();
     }
-    m_bodyBuffer = NULL;
+    dropLargeBody();
     if (m_recvBuffer)
     {
         m_recvBuffer->reset();
@@ -512,6 +724,50 @@ bool NetClient::finishConnectLocked()
     m_state = kStateConnected;
     m_connectTimer.disable();
     return true;
+}
+
+void NetClient::dropLargeBody()
+{
+    free(m_pLargeBody);
+    m_pLargeBody = NULL;
+    m_uLargeBodySize = 0;
+    m_uLargeBodyFilled = 0;
+}
+
+NetClient::ReceivedBatch& NetClient::fillingBatch()
+{
+    if (!m_pFilling)
+    {
+        {
+            FastMutex::ScopedLock lock(m_recvMutex);
+            if (!m_spareBatches.empty())
+            {
+                m_pFilling = m_spareBatches.back();
+                m_spareBatches.pop_back();
+            }
+        }
+        if (!m_pFilling)
+        {
+            m_pFilling = new ReceivedBatch();
+        }
+    }
+    return *m_pFilling;
+}
+
+void NetClient::handOverParsedLocked()
+{
+    if (!m_pFilling || m_pFilling->records.empty())
+    {
+        return;
+    }
+    FastMutex::ScopedLock lock(m_recvMutex);
+    m_received.push_back(m_pFilling);
+    m_pFilling = NULL;
+    if (!m_spareBatches.empty())
+    {
+        m_pFilling = m_spareBatches.back();
+        m_spareBatches.pop_back();
+    }
 }
 
 void NetClient::compactReceiveBuffer()
@@ -593,14 +849,7 @@ bool NetClient::onReadable()
     {
         return false;
     }
-    bool more = readAvailableLocked();
-    // Messages cut from this pass's reads join the queue at once, also when the connection ended.
-    if (!m_parsed.empty())
-    {
-        FastMutex::ScopedLock queueLock(m_recvMutex);
-        m_received.splice(m_received.end(), m_parsed);
-    }
-    return more;
+    return readAvailableLocked();
 }
 
 bool NetClient::readAvailableLocked()
@@ -643,23 +892,16 @@ bool NetClient::readAvailableLocked()
         }
         got = true;
         m_recvBuffer->seekWriter(received);
-        while (true)
+        while (parsePacket())
         {
-            if (m_recvBuffer->getRemainReadSize() == 0)
-            {
-                m_recvBuffer->reset();
-                break;
-            }
-            if (!parsePacket())
-            {
-                break;
-            }
         }
+        // The messages of each read join the queue at once, also when the connection ended.
+        handOverParsedLocked();
         if (m_state.value() == kStateDisconnected)
         {
             return false;
         }
-        // The start of a frame cut at the end of this read waits at the buffer's start.
+        // A frame cut at the end of this read waits at the buffer's start for the rest.
         compactReceiveBuffer();
         if (static_cast<unsigned int>(received) < room)
         {
@@ -672,32 +914,29 @@ bool NetClient::readAvailableLocked()
 bool NetClient::parsePacket()
 {
     MemoryDataStream& buffer = *m_recvBuffer;
+    unsigned int unread = buffer.getRemainReadSize();
     if (m_bWaitingHeader)
     {
-        if (buffer.getRemainReadSize() < S2CMsgHeader::getSize() + kFramePrefixSize)
+        const unsigned int headerSize = S2CMsgHeader::getSize() + kFramePrefixSize;
+        if (unread < headerSize)
         {
             return false;
         }
-        NetStream reader(m_recvBuffer, NetStream::kByteOrderNetwork);
-        int magic = 0;
-        unsigned int length = 0;
-        reader.read(magic);
-        reader.read(length);
-        m_currentHeader.read(reader);
-        m_bWaitingHeader = false;
+        const unsigned char* p = buffer.getCurrentRead();
+        int magic = static_cast<int>(readBe32(p));
+        unsigned int length = readBe32(p + 4);
         if (magic != kNetFrameMagic)
         {
             cocos2d::CCLog("magicCode is error : %d != %d remain[%d]", magic, kNetFrameMagic,
-                           (int)buffer.getRemainReadSize());
+                           (int)(unread - headerSize));
             buffer.reset();
-            m_bWaitingHeader = true;
             return false;
         }
         // The length is checked before anything is allocated from it.
         unsigned int maxLength = s_maxFrameLength;
         if (length == 0)
         {
-            cocos2d::CCLog("zeor packageLen[%d/%d]", (int)length, (int)buffer.getRemainReadSize());
+            cocos2d::CCLog("zeor packageLen[%d/%d]", (int)length, (int)(unread - headerSize));
             closeSocketLocked(false);
             return false;
         }
@@ -707,30 +946,56 @@ bool NetClient::parsePacket()
             closeSocketLocked(false);
             return false;
         }
+        m_currentHeader.m_code = MsgCode(p[8], p[9]);
+        m_currentHeader.m_value = static_cast<unsigned short>((p[10] << 8) | p[11]);
         unsigned int bodySize = length - S2CMsgHeader::getSize();
-        m_bodyBuffer = new MemoryDataStream(bodySize);
-        if (m_bodyBuffer->getBufferSize() != bodySize)
+        if (bodySize <= unread - headerSize)
+        {
+            // The whole frame is here: its body goes straight into the batch.
+            if (!fillingBatch().add(m_currentHeader, p + headerSize, bodySize))
+            {
+                cocos2d::CCLog("NetClient::parsePacket:no memory for packageLen[%u]", length);
+                closeSocketLocked(false);
+                return false;
+            }
+            buffer.seekReader(static_cast<int>(headerSize + bodySize));
+            return true;
+        }
+        if (static_cast<unsigned long long>(headerSize) + bodySize <= buffer.getBufferSize())
+        {
+            // The rest fits behind it: the frame waits whole in the buffer.
+            return false;
+        }
+        // Longer than the buffer: the body is collected across reads in a block of its own.
+        m_pLargeBody = static_cast<unsigned char*>(malloc(bodySize));
+        if (!m_pLargeBody)
         {
             cocos2d::CCLog("NetClient::parsePacket:no memory for packageLen[%u]", length);
             closeSocketLocked(false);
             return false;
         }
+        m_uLargeBodySize = bodySize;
+        m_uLargeBodyFilled = 0;
+        buffer.seekReader(static_cast<int>(headerSize));
+        unread -= headerSize;
+        m_bWaitingHeader = false;
     }
-    MemoryDataStream& body = *m_bodyBuffer;
-    unsigned int n = std::min(body.getRemainWriteSize(), buffer.getRemainReadSize());
+    unsigned int n = std::min(m_uLargeBodySize - m_uLargeBodyFilled, unread);
     if (n > 0)
     {
-        memcpy(body.getCurrentWrite(), buffer.getCurrentRead(), n);
-        body.seekWriter(static_cast<int>(n));
+        memcpy(m_pLargeBody + m_uLargeBodyFilled, buffer.getCurrentRead(), n);
+        m_uLargeBodyFilled += n;
         buffer.seekReader(static_cast<int>(n));
     }
-    if (body.getRemainWriteSize() == 0)
+    if (m_uLargeBodyFilled < m_uLargeBodySize)
     {
-        m_bWaitingHeader = true;
-        S2CMsg message(m_currentHeader, NetStream(m_bodyBuffer, NetStream::kByteOrderNetwork));
-        m_bodyBuffer = NULL;
-        m_parsed.push_back(message);
+        return false;
     }
+    fillingBatch().addOwned(m_currentHeader, m_pLargeBody, m_uLargeBodySize);
+    m_pLargeBody = NULL;
+    m_uLargeBodySize = 0;
+    m_uLargeBodyFilled = 0;
+    m_bWaitingHeader = true;
     return true;
 }
 

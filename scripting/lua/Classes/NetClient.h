@@ -14,6 +14,7 @@
 #include <atomic>
 #include <list>
 #include <string>
+#include <vector>
 
 struct lua_State;
 
@@ -143,10 +144,19 @@ public:
     virtual void update(float dt);
     // Hands the state to the state function when it differs from the last one reported.
     void reportState();
-    // Moves every received message into `out` (appended, in order).
+
+    // Receives one message of a delivery. The body stream's read cursor starts at the first body
+    // byte; the stream is valid during the call only (a copy of it kept past the call keeps its
+    // bytes). Returns false to end the delivery: the messages not handed yet are dropped.
+    typedef bool (*MessageSink)(void* context, const S2CMsgHeader& header, NetStream& body);
+    // Takes every message received so far and hands each, in arrival order, to the sink.
+    void deliverReceived(MessageSink sink, void* context);
+    // The same with any callable `bool fn(const S2CMsgHeader&, NetStream&)`.
+    template <class F> void deliverReceived(F& fn) { deliverReceived(&callSink<F>, &fn); }
+    // Whether a message is waiting for delivery.
+    bool hasReceived();
+    // Moves every received message into `out` (appended, in order), each with a body of its own.
     void takeReceived(std::list<S2CMsg>& out);
-    // Puts messages taken but not delivered back in front of the queue.
-    void giveBackReceived(std::list<S2CMsg>& messages);
 
     Net::StreamSocket& getSocket() { return m_socket; }
     int getState() const { return m_state.value(); }
@@ -214,11 +224,26 @@ public:
     static unsigned int getReceiveBufferSize();
 
 private:
+    // Received messages travel from the reactor to the main thread in batches: the bodies cut from
+    // one read share one block, so a busy connection costs no allocation per message, and blocks
+    // come back for reuse once delivered.
+    struct ReceivedBatch;
+
+    template <class F> static bool callSink(void* context, const S2CMsgHeader& header, NetStream& body)
+    {
+        return (*static_cast<F*>(context))(header, body);
+    }
+
     // The client's time in milliseconds since it was made (monotonic clock).
     unsigned int now() const;
     void takeNextFrame();
     bool readAvailableLocked();
     bool parsePacket();
+    // Queues the messages cut so far for the main thread (I/O mutex held).
+    void handOverParsedLocked();
+    ReceivedBatch& fillingBatch();
+    void recycleBatches(std::vector<ReceivedBatch*>& batches);
+    void dropLargeBody();
     // With the I/O mutex held.
     void closeSocketLocked(bool fromMainThread);
     void releaseSocketLocked();
@@ -234,12 +259,19 @@ private:
     bool m_bWaitingHeader;
     SharedPtr<MemoryDataStream> m_recvBuffer;
     S2CMsgHeader m_currentHeader;
-    SharedPtr<MemoryDataStream> m_bodyBuffer;
+    // A frame too long for the receive buffer collects its body here, across reads; shorter frames
+    // wait whole in the receive buffer and are cut from it.
+    unsigned char* m_pLargeBody;
+    unsigned int m_uLargeBodySize;
+    unsigned int m_uLargeBodyFilled;
     SharedPtr<MemoryDataStream> m_currentFrame;
+    // Messages being cut by the reactor (I/O mutex).
+    ReceivedBatch* m_pFilling;
     FastMutex m_recvMutex;
-    std::list<S2CMsg> m_received;
-    // Messages cut during the current read step, queued together at its end.
-    std::list<S2CMsg> m_parsed;
+    // Guarded by the received-queue mutex: batches waiting for the main thread, in order, and
+    // delivered ones kept for reuse.
+    std::vector<ReceivedBatch*> m_received;
+    std::vector<ReceivedBatch*> m_spareBatches;
     FastMutex m_sendMutex;
     std::list<SharedPtr<MemoryDataStream>> m_sendQueue;
     double m_dBaseTime;

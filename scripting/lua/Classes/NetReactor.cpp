@@ -6,6 +6,7 @@
 #include <Poco/Exception.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <vector>
 
@@ -117,15 +118,37 @@ void NetReactor::run()
     while (!m_bStopped.load())
     {
         // A pass that read data is followed at once, while a stream keeps coming; otherwise passes
-        // are 10 ms apart.
-        if (!runPass())
+        // are 10 ms apart (a pass with open sockets waits out that time itself).
+        std::vector<pollfd> fds;
+        if (!runPass(fds) && !waitForInput(fds))
         {
             Thread::sleep(kPassSleepMs);
         }
     }
 }
 
-bool NetReactor::runPass()
+bool NetReactor::waitForInput(std::vector<pollfd>& fds)
+{
+    if (fds.empty())
+    {
+        return false;
+    }
+    // The pause between passes ends early when data arrives: a stream that the last pass drained
+    // goes on at once instead of filling the socket buffers for 10 ms. Only descriptor numbers are
+    // used: one closed meanwhile (by the pass, or by the main thread for a collected client) ends
+    // the wait at once, and the next pass no longer has it.
+    for (size_t i = 0; i < fds.size(); ++i)
+    {
+        fds[i].events = POLLIN;
+        fds[i].revents = 0;
+    }
+    while (::poll(fds.data(), fds.size(), static_cast<int>(kPassSleepMs)) < 0 && errno == EINTR)
+    {
+    }
+    return true;
+}
+
+bool NetReactor::runPass(std::vector<pollfd>& fds)
 {
     bool moreToRead = false;
     std::vector<NetClient*> clients;
@@ -155,6 +178,8 @@ bool NetReactor::runPass()
                     readList.push_back(socket);
                     writeList.push_back(socket);
                     errorList.push_back(socket);
+                    pollfd fd = {socket.impl()->sockfd(), POLLIN, 0};
+                    fds.push_back(fd);
                 }
             }
             if (readList.empty())

@@ -7,8 +7,11 @@
 #include <Poco/Thread.h>
 #include <Poco/Timespan.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <map>
+#include <vector>
 
 namespace Poco
 {
@@ -50,8 +53,11 @@ public:
     Thread& getThread() { return m_thread; }
 
 private:
-    // One pass; true when it read data from any socket.
-    bool runPass();
+    // One pass; true when it read data from any socket. `fds` receives the descriptors it selected.
+    bool runPass(std::vector<pollfd>& fds);
+    // Waits up to the pause between passes for one of the sockets to become readable; false when
+    // there is none to wait on.
+    static bool waitForInput(std::vector<pollfd>& fds);
 
     Thread m_thread;
     std::map<Net::Socket, NetClient*> m_clients;
