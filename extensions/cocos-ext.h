@@ -3,4 +3,9 @@
 
 // One include for the engine's extensions; each part adds its headers here.
 
+#include "GUI/CCScrollView/CCScrollView.h"
+#include "GUI/CCScrollView/CCSorting.h"
+#include "GUI/CCScrollView/CCTableView.h"
+#include "GUI/CCScrollView/CCTableViewCell.h"
+
 #endif
