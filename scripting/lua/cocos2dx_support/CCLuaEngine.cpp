@@ -11,6 +11,7 @@
 #include "touch_dispatcher/CCTouch.h"
 #include "NetSystem.h"
 #include "support/CCNotificationCenter.h"
+#include "text_input_node/CCTextField.h"
 
 #include <exception>
 
@@ -371,8 +372,21 @@ int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch*
 
 int CCLuaEngine::executeTextFieldCharEvent(CCTextField* pTextField, const char* pszText, int nValue)
 {
-    // CCTextField comes with the text-input work; until then there is no character handler.
-    return 0;
+    int nHandler = pTextField ? pTextField->getOnCharEventHandler() : 0;
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushCCObject(pTextField, "CCTextField");
+    m_pLuaStack->pushString(pszText ? pszText : "");
+    m_pLuaStack->pushInt(nValue);
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 3);
 }
 
 int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType)
