@@ -1,8 +1,8 @@
 // The game-server client against a plain blocking-socket client talking to the same loopback peer,
 // in one run: bulk transfer of 64-byte and 16 KiB messages each way (target: at least 0.5x the plain
 // client's throughput), then the delay from the peer's send to the Lua message handler with a 60 Hz
-// frame loop (median and 99th percentile; it cannot be below the frame interval plus the reactor's
-// 10 ms pass sleep). Prints the ratios at the end.
+// frame loop (median and 99th percentile; the reactor reads a message as it arrives, so it waits
+// mostly for the next frame update, up to one frame interval). Prints the ratios at the end.
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
 #include "CCLuaStack.h"
@@ -412,7 +412,7 @@ int main(int argc, char** argv)
     }
     printf("Delay from the peer's send to the Lua handler, 60 Hz frames: median %.1f ms, 99th percentile "
            "%.1f ms "
-           "(a message waits at most about one frame, 16.7 ms, plus one pass sleep, 10 ms)\n",
+           "(a message read at once waits at most about one frame, 16.7 ms, for the frame update)\n",
            median, p99);
     return 0;
 }

@@ -99,6 +99,13 @@ public:
 // mutex, which every reactor step holds while it works; a close asked for by the main thread while
 // the reactor runs is carried out by the reactor at its next step, because the reactor may be
 // waiting in select on the socket. Lock order: I/O mutex, then the send or received queue mutex.
+//
+// Receiving. Each read goes into the receive buffer; the frames it completes are cut from there
+// into the reactor's current batch (bodies copied into one block), and the batch is queued for the
+// main thread after every read. A frame cut at the end of a read waits whole in the buffer for its
+// rest, unless it is longer than the buffer, in which case its body is collected in a block of its
+// own. The main thread takes all queued batches at once, hands the messages on through one reused
+// stream, and gives the batches back for reuse.
 class NetClient : public cocos2d::CCObject
 {
 public:
