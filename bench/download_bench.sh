@@ -82,6 +82,7 @@ longest_frames=()
 longest_transfer_frames=()
 longest_hand_over_frames=()
 longest_updates=()
+longest_update_cpus=()
 for ((round = 1; round <= ROUNDS; round++)); do
     start=$(now_ns)
     curl "${curl_args[@]}"
@@ -114,6 +115,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
     longest_transfer_frames+=("$(field longest_transfer_frame_ms)")
     longest_hand_over_frames+=("$(field longest_hand_over_frame_ms)")
     longest_updates+=("$(field longest_update_ms)")
+    longest_update_cpus+=("$(field longest_update_cpu_ms)")
     echo "round $round: curl ${curl_s}s${SHM:+, curl to tmpfs ${curl_shm_times[-1]}s}; $out"
 done
 
@@ -150,9 +152,10 @@ frame_max=$(printf '%s\n' "${longest_frames[@]}" | highest)
 awk -v f="$frame_max" -v tf="$(printf '%s\n' "${longest_transfer_frames[@]}" | highest)" \
     -v hf="$(printf '%s\n' "${longest_hand_over_frames[@]}" | highest)" \
     -v u="$(printf '%s\n' "${longest_updates[@]}" | highest)" \
+    -v uc="$(printf '%s\n' "${longest_update_cpus[@]}" | highest)" \
     -v fm="$(printf '%s\n' "${longest_frames[@]}" | median)" 'BEGIN {
     printf "  longest frame: %.1f ms (median of the rounds %.1f ms; target 50 ms); driving transfers only: %.1f ms; handing bodies to Lua: %.1f ms\n", f, fm, tf, hf
-    printf "  longest frame work without waiting for the processor: %.1f ms\n", u
+    printf "  longest work of one frame (tick and pool): %.1f ms; most processor time one frame used: %.1f ms\n", u, uc
 }'
 awk -v r="$judged_m" -v f="$frame_max" -v ref="$reference" 'BEGIN {
     printf "  targets met (median against %s): throughput %s, frames %s\n", ref, (r >= 0.9 ? "yes" : "no"), (f <= 50 ? "yes" : "no")
