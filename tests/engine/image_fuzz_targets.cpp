@@ -1,4 +1,5 @@
 #include "image_fuzz_targets.h"
+#include "plist_fuzz_targets.h"
 
 #include "CCImage.h"
 #include "textures/CCTexturePVR.h"
@@ -82,5 +83,7 @@ int fuzzPVRHeader(const uint8_t* data, size_t size)
 const ImageFuzzTarget kImageFuzzTargets[] = {
     {"image", fuzzImageDecoders},
     {"pvr", fuzzPVRHeader},
+    {"plist", fuzzPlistReader},
+    {"spriteframes", fuzzSpriteFrameLists},
 };
 const size_t kImageFuzzTargetCount = sizeof(kImageFuzzTargets) / sizeof(kImageFuzzTargets[0]);

@@ -1,5 +1,5 @@
-# libFuzzer drivers for the front of the image decoders (signatures, sizes, headers), one
-# executable per target:
+# libFuzzer drivers for the front of the image decoders (signatures, sizes, headers) and for the
+# property-list reader, one executable per target:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTREL_FUZZ=ON -DKESTREL_SANITIZE=ON
 #   ninja -C build-fuzz fuzz_image && build-fuzz/cocos2dx/fuzz_image tests/engine/corpus/image
 # The engine's unit tests replay the same corpora in every build, so CI needs no clang for that.
@@ -10,9 +10,10 @@ if(KESTREL_FUZZ)
     endif()
     set(_kestrel_engine_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
     target_compile_options(cocos2dx PRIVATE -fsanitize=fuzzer-no-link)
-    foreach(_name image pvr)
+    foreach(_name image pvr plist spriteframes)
         add_executable(fuzz_${_name} ${_kestrel_engine_fuzz_dir}/fuzz_main.cc
-                                     ${_kestrel_engine_fuzz_dir}/../image_fuzz_targets.cpp)
+                                     ${_kestrel_engine_fuzz_dir}/../image_fuzz_targets.cpp
+                                     ${_kestrel_engine_fuzz_dir}/../plist_fuzz_targets.cpp)
         target_include_directories(fuzz_${_name} PRIVATE ${_kestrel_engine_fuzz_dir}/..)
         target_compile_definitions(fuzz_${_name} PRIVATE FUZZ_TARGET_NAME="${_name}")
         target_compile_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
