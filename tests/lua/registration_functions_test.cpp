@@ -54,6 +54,31 @@ const BoundFunction kSample[] = {
     {"CCLabelTTF", "setString"},
     {"CCSet", "containsObject"},
     {"ccBezierConfig", "new"},
+    {"CCSpriteFrame", "createWithTexture"},
+    {"CCSpriteFrameCache", "unloadUnusedSpriteFrames"},
+    {"CCSpriteBatchNode", "create"},
+    {"CCTextureAtlas", "getTotalQuads"},
+    {"CCAnimationFrame", "getSpriteFrame"},
+    {"CCAnimation", "createWithSpriteFrames"},
+    {"CCAnimationCache", "animationByName"},
+    {"CCAnimate", "create"},
+    {"CCAtlasNode", "updateAtlasValues"},
+    {"CCLabelAtlas", "setString"},
+    {"CCLabelBMFont", "setFntFile"},
+    {"CCParticleSystem", "resetSystem"},
+    {"CCParticleSystemQuad", "setDisplayFrame"},
+    {"CCParticleRain", "createWithTotalParticles"},
+    {"CCParticleBatchNode", "createWithTexture"},
+    {"CCDrawNode", "drawPolygon"},
+    {"CCClippingNode", "setStencil"},
+    {"CCRenderTexture", "endToLua"},
+    {"CCProgressTimer", "setPercentage"},
+    {"CCProgressFromTo", "create"},
+    {"CCMotionStreak", "tintWithColor"},
+    {"CCParallaxNode", "addChild"},
+    {"CCLayer", "registerScriptTouchHandler"},
+    {"CCTouch", "getLocation"},
+    {"CCTouchDispatcher", "setDispatchEvents"},
 };
 
 } // namespace
@@ -180,4 +205,33 @@ TEST_F(LuaTest, ConstantsAreLuaNumbers)
                                                  "  kCCDirectorProjection3D, kLanguageEnglish"));
     // The one array: the matrix's sixteen numbers.
     EXPECT_EQ("function", eval("return type(rawget(kmMat4, '.get').mat)"));
+}
+
+TEST_F(LuaTest, LayerTouchHandlerRegistrationErrors)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CCLayer.registerScriptTouchHandler(nil, print)",
+         "invalid 'self' in function 'registerScriptTouchHandler'"},
+        {"CCLayer:create():registerScriptTouchHandler(5)",
+         "error in function 'registerScriptTouchHandler'.\n     argument #2 is 'number'; '[not function]' "
+         "expected."},
+        {"CCLayer:create():registerScriptTouchHandler(nil)",
+         "error in function 'registerScriptTouchHandler'.\n     argument #2 is 'nil'; '[not nil]' expected."},
+        {"CCLayer:create():registerScriptTouchHandler(print, 'yes')",
+         "error in function 'registerScriptTouchHandler'.\n     argument #3 is 'string'; 'boolean' "
+         "expected."},
+        {"CCLayer:create():registerScriptTouchHandler(print, false, 'high')",
+         "error in function 'registerScriptTouchHandler'.\n     argument #4 is 'string'; 'number' expected."},
+        {"CCLayer:create():registerScriptTouchHandler(print, false, 0, false, true, 1)",
+         "error in function 'registerScriptTouchHandler'.\n     argument #7 is 'number'; '[no object]' "
+         "expected."},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.second, runError(c.first)) << c.first;
+    }
+    EXPECT_EQ(
+        "",
+        run("local layer = CCLayer:create() layer:registerScriptTouchHandler(print, true, -3, true, false) "
+            "layer:unregisterScriptTouchHandler()"));
 }
