@@ -66,6 +66,10 @@
 #include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
 
+// menus
+#include "menu_nodes/CCMenu.h"
+#include "menu_nodes/CCMenuItem.h"
+
 // particles
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "particle_nodes/CCParticleExamples.h"

@@ -8,6 +8,7 @@
 #include "cocoa/CCSet.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "NetSystem.h"
 #include "support/CCNotificationCenter.h"
@@ -135,10 +136,31 @@ int CCLuaEngine::executeGlobalFunction(const char* functionName)
     return m_pLuaStack->executeGlobalFunction(functionName);
 }
 
+namespace
+{
+// The key and tap events: the item's tag, then the item.
+int callMenuItemHandler(CCLuaStack* pStack, int nHandler, CCMenuItem* pMenuItem)
+{
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = pStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    pStack->pushInt(pMenuItem->getTag());
+    pStack->pushCCObject(pMenuItem, "CCMenuItem");
+    return pStack->executeFunctionByHandler(nHandler, 2);
+}
+} // namespace
+
 int CCLuaEngine::executeMenuItemKeyEvent(CCMenuItem* pMenuItem, bool bDown)
 {
-    // Menu items come with the menus and touch work; until CCMenuItem exists there is no handler.
-    return 0;
+    int nHandler = pMenuItem ? (bDown ? pMenuItem->getOnKeyDownHanler() : pMenuItem->getOnKeyUpHanler()) : 0;
+    return callMenuItemHandler(m_pLuaStack, nHandler, pMenuItem);
 }
 
 int CCLuaEngine::executeInputBoxEvent(int nHandler, const char* pszText, bool bConfirmed)
@@ -214,14 +236,30 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction)
 
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
 {
-    // Menu items come with the menus and touch work; until CCMenuItem exists there is no handler.
-    return 0;
+    int nHandler = 0;
+    if (pMenuItem)
+    {
+        nHandler = pMenuItem->isEnabled() ? pMenuItem->getScriptTapHandler() : pMenuItem->getDisabledTapHandler();
+    }
+    return callMenuItemHandler(m_pLuaStack, nHandler, pMenuItem);
 }
 
 int CCLuaEngine::executeMenuItemEnabledEvent(CCMenuItem* pMenuItem)
 {
-    // Menu items come with the menus and touch work; until CCMenuItem exists there is no handler.
-    return 0;
+    int nHandler = pMenuItem ? pMenuItem->getEnabledEventHandler() : 0;
+    if (!nHandler)
+    {
+        return 0;
+    }
+    lua_State* L = m_pLuaStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    m_pLuaStack->pushBoolean(pMenuItem->isEnabled());
+    m_pLuaStack->pushCCObject(pMenuItem, "CCMenuItem");
+    return m_pLuaStack->executeFunctionByHandler(nHandler, 2);
 }
 
 int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName)
