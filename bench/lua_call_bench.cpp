@@ -1,6 +1,8 @@
 // A bound method called from Lua (`node:getTag()` in a loop) against a bare C function registered
 // in the same Lua state and called the same number of times (`bareGetTag(node)`), in one run.
 // Prints the ratio of the two at the end; the target is a bound call within 3 times a bare one.
+// Also prints the ratio for a node with a field of its own (a peer), whose lookup goes through the
+// runtime's index event.
 #include "LuaBindings.h"
 #include "base_nodes/CCNode.h"
 #include "lauxlib.h"
@@ -49,6 +51,13 @@ public:
                            "    local node = node\n"
                            "    for i = 1, n do node:getTag() end\n"
                            "end\n"
+                           "peered = CCNode:create()\n"
+                           "peered:retain()\n"
+                           "peered.field = true\n"
+                           "function peeredCalls(n)\n"
+                           "    local node = peered\n"
+                           "    for i = 1, n do node:getTag() end\n"
+                           "end\n"
                            "function bareCalls(n)\n"
                            "    local node = node\n"
                            "    for i = 1, n do bareGetTag(node) end\n"
@@ -90,6 +99,11 @@ void BM_BoundMethodCall(benchmark::State& state)
     runCalls(state, "boundCalls");
 }
 
+void BM_BoundMethodCallWithPeer(benchmark::State& state)
+{
+    runCalls(state, "peeredCalls");
+}
+
 void BM_BareFunctionCall(benchmark::State& state)
 {
     runCalls(state, "bareCalls");
@@ -103,6 +117,11 @@ double fastest(const std::vector<double>& v)
 }
 
 BENCHMARK(BM_BoundMethodCall)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.05)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_BoundMethodCallWithPeer)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true)
     ->MinTime(0.05)
@@ -160,6 +179,12 @@ int main(int argc, char** argv)
         return 0;
     }
     double ratio = bound / bare;
+    double peered = reporter.fastest["BM_BoundMethodCallWithPeer"];
+    if (peered > 0)
+    {
+        std::printf("ratio bound node:getTag() on a node with a peer / bare C function: %.2f\n",
+                    peered / bare);
+    }
     std::printf("ratio bound node:getTag() / bare C function: %.2f (target <= 3.00) %s\n", ratio,
                 ratio <= 3.0 ? "met" : "MISSED");
     return 0;
