@@ -103,7 +103,7 @@ TEST_F(NetLuaClientTest, ReconnectingAfterACloseWorksInTheSameFrame)
     run("c:close(); c:connect('127.0.0.1', " + std::to_string(peer.port()) +
         "); c:send(4, 4, streamOf('again'))");
     ASSERT_TRUE(pumpUntil([&] { return events() == "s2,s0,s2,m4:4:5:again"; })) << events();
-    EXPECT_TRUE(peer.connection(0)->clientClosed());
+    EXPECT_TRUE(peer.connection(0)->waitClientClosed());
     ASSERT_TRUE(peer.connection(1)->waitFrames(1));
 }
 

@@ -392,6 +392,60 @@ TEST_F(NetClientTest, QueuedFramesSurviveAReconnectAndACutFrameIsWrittenAgainWho
     EXPECT_EQ("after", frames[1].body);
 }
 
+// The body of frame `index` in the next test: its index, padded to a varying length.
+std::string smallFrameBody(int index)
+{
+    std::string body = "f" + std::to_string(index);
+    body.resize(100 + index % 157, '.');
+    return body;
+}
+
+TEST_F(NetClientTest, SmallFramesWrittenTogetherStartOverFromTheOneACloseCut)
+{
+    // Small frames leave in groups; a close cuts one group somewhere. After the reconnect the new
+    // connection gets the cut frame again whole, then every later one, in order. The frames are
+    // more than the socket buffers of the stalled connection can take (up to 4 MiB here).
+    gamepeer::Options stallOptions;
+    stallOptions.stall = true;
+    stallOptions.receiveBuffer = 4096;
+    GameServerPeer stalled(stallOptions);
+    NetClient* client = connected(stalled);
+    const int count = 60000;
+    for (int i = 0; i < count; ++i)
+    {
+        sendText(client, 1, i & 0xFF, smallFrameBody(i));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    client->close();
+
+    GameServerPeer echo;
+    client->connect("127.0.0.1", echo.port());
+    std::shared_ptr<Connection> connection = echo.connection(0);
+    ASSERT_TRUE(connection);
+    std::vector<gamepeer::ClientFrame> frames;
+    std::string last = "f" + std::to_string(count - 1) + ".";
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            frames = connection->frames();
+            return !frames.empty() && frames.back().body.compare(0, last.size(), last) == 0;
+        },
+        20000))
+        << frames.size() << " frames on the new connection";
+    int first = std::atoi(frames[0].body.c_str() + 1);
+    // Some frames went out on the stalled connection before the cut.
+    EXPECT_GT(first, 0);
+    ASSERT_EQ(size_t(count - first), frames.size());
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        int index = first + int(k);
+        ASSERT_TRUE(frames[k].magicOk && frames[k].hashOk) << "frame " << index;
+        ASSERT_EQ(index & 0xFF, frames[k].second) << "frame " << index;
+        ASSERT_EQ(smallFrameBody(index), frames[k].body) << "frame " << index;
+    }
+}
+
 // Poco blocks SIGPIPE in its own threads; the write step must not depend on that: here it runs on
 // a thread where the signal is delivered.
 class SigpipeDelivered

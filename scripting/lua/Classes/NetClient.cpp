@@ -14,11 +14,14 @@
 #include "lua.h"
 
 #include <Poco/Exception.h>
+#include <Poco/Net/SocketImpl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace Poco
 {
@@ -36,6 +39,17 @@ const int kMaxReadsPerPass = 16;
 // Delivered batches kept for reuse per client; more would only hold memory after a burst.
 const size_t kMaxSpareBatches = 4;
 const size_t kMinBatchBytes = 64u * 1024u;
+
+// A gathered write takes this many frames, or stops adding frames past this many bytes.
+const int kMaxGatheredFrames = 64;
+const size_t kMaxGatheredBytes = 256u * 1024u;
+
+// The library's own exception for a socket error code, as its sendBytes would raise it.
+class SocketErrors : public Net::SocketImpl
+{
+public:
+    static void raise(int code) { error(code); }
+};
 
 unsigned int readBe32(const unsigned char* p)
 {
@@ -793,15 +807,58 @@ void NetClient::compactReceiveBuffer()
 
 void NetClient::takeNextFrame()
 {
-    if (!m_currentFrame)
+    if (m_currentFrame)
     {
-        FastMutex::ScopedLock lock(m_sendMutex);
-        if (!m_sendQueue.empty())
-        {
-            m_currentFrame = m_sendQueue.front();
-            m_sendQueue.pop_front();
-        }
+        return;
     }
+    if (m_taken.empty())
+    {
+        // Everything queued so far in one step: a busy sender costs one lock per pass.
+        FastMutex::ScopedLock lock(m_sendMutex);
+        m_taken.swap(m_sendQueue);
+    }
+    if (!m_taken.empty())
+    {
+        m_currentFrame = m_taken.front();
+        m_taken.pop_front();
+    }
+}
+
+int NetClient::sendGathered()
+{
+    // The current frame and those taken behind it go out in one call. MSG_NOSIGNAL: a peer that
+    // has gone must not raise SIGPIPE in the process.
+    iovec parts[kMaxGatheredFrames];
+    int count = 0;
+    size_t bytes = 0;
+    parts[count].iov_base = m_currentFrame->getCurrentRead();
+    parts[count].iov_len = m_currentFrame->getRemainReadSize();
+    bytes += parts[count++].iov_len;
+    for (std::list<SharedPtr<MemoryDataStream>>::iterator it = m_taken.begin();
+         it != m_taken.end() && count < kMaxGatheredFrames && bytes < kMaxGatheredBytes; ++it)
+    {
+        parts[count].iov_base = (*it)->getCurrentRead();
+        parts[count].iov_len = (*it)->getRemainReadSize();
+        bytes += parts[count++].iov_len;
+    }
+    msghdr message;
+    memset(&message, 0, sizeof(message));
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<size_t>(count);
+    ssize_t sent;
+    do
+    {
+        sent = ::sendmsg(m_socket.impl()->sockfd(), &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+    {
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        {
+            return -1;
+        }
+        SocketErrors::raise(errno);
+    }
+    return static_cast<int>(std::min<ssize_t>(sent, 0x7FFFFFFF));
 }
 
 void NetClient::connectNB()
@@ -999,62 +1056,74 @@ bool NetClient::parsePacket()
     return true;
 }
 
-void NetClient::onWritable()
+bool NetClient::onWritable()
 {
     FastMutex::ScopedLock lock(m_ioMutex);
     applyPendingCloseLocked();
     if (!m_socket.impl()->initialized() || m_state.value() == kStateDisconnected)
     {
-        return;
+        return false;
     }
     takeNextFrame();
     if (m_connectTimer.isEnabled() && !finishConnectLocked())
     {
-        return;
+        return false;
     }
     if (m_state.value() != kStateConnected)
     {
-        return;
+        return false;
     }
-    // Writes queued frames until the socket takes no more: one frame per pass would hold a busy
-    // connection to a hundred messages a second.
+    // Writes queued frames until the socket takes no more, several per call: one frame per pass
+    // would hold a busy connection to a hundred messages a second, and one call per frame spends
+    // more on the calls than on the bytes.
     while (m_currentFrame)
     {
-        MemoryDataStream& frame = *m_currentFrame;
         int sent = 0;
         try
         {
-            // MSG_NOSIGNAL: a peer that has gone must not raise SIGPIPE in the process.
-            sent = m_socket.sendBytes(frame.getCurrentRead(), static_cast<int>(frame.getRemainReadSize()),
-                                      MSG_NOSIGNAL);
+            sent = sendGathered();
         }
         catch (Poco::Exception& e)
         {
             cocos2d::CCLog("NetClient::onWritable:%s", e.displayText().c_str());
             closeSocketLocked(false);
-            return;
+            return false;
         }
         if (sent == 0)
         {
             cocos2d::CCLog("NetClient::onWritable:write zero bytes");
             closeSocketLocked(false);
-            return;
+            return false;
         }
         if (sent < 0)
         {
-            return;
+            return true;
         }
         m_writeTimer.enable();
         m_writeTimer.update(now());
-        frame.seekReader(sent);
-        if (frame.getRemainReadSize() > 0)
+        // Frames written whole are done; the one the call ended in becomes the current frame, so
+        // that a close makes it start over and leaves those behind it untouched.
+        unsigned int left = static_cast<unsigned int>(sent);
+        while (left > 0 && m_currentFrame)
         {
-            return;
+            MemoryDataStream& frame = *m_currentFrame;
+            unsigned int n = std::min(left, frame.getRemainReadSize());
+            frame.seekReader(static_cast<int>(n));
+            left -= n;
+            if (frame.getRemainReadSize() > 0)
+            {
+                // The socket took less than offered: it is full.
+                return true;
+            }
+            m_currentFrame = NULL;
+            takeNextFrame();
         }
-        m_currentFrame = NULL;
-        m_writeTimer.disable();
-        takeNextFrame();
+        if (!m_currentFrame)
+        {
+            m_writeTimer.disable();
+        }
     }
+    return false;
 }
 
 void NetClient::onTimeout()

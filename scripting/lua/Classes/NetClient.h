@@ -200,7 +200,9 @@ public:
     // Reads what the socket has (a bounded number of reads); true when it read anything, so that
     // more may follow at once.
     bool onReadable();
-    void onWritable();
+    // Writes queued frames while the socket takes them; true when it stopped because the socket was
+    // full with bytes still to write.
+    bool onWritable();
     // Closes on a connect or write time-out (the reactor calls it in every pass).
     void onTimeout();
     void OnError();
@@ -244,6 +246,9 @@ private:
     // The client's time in milliseconds since it was made (monotonic clock).
     unsigned int now() const;
     void takeNextFrame();
+    // One gathered write of the current frame and those taken behind it: the bytes sent, -1 when
+    // the socket is full; throws the library's exception on a socket error.
+    int sendGathered();
     bool readAvailableLocked();
     bool parsePacket();
     // Queues the messages cut so far for the main thread (I/O mutex held).
@@ -281,6 +286,9 @@ private:
     std::vector<ReceivedBatch*> m_spareBatches;
     FastMutex m_sendMutex;
     std::list<SharedPtr<MemoryDataStream>> m_sendQueue;
+    // Frames the reactor took from the send queue, in order, not written yet (I/O mutex): they
+    // follow the current frame, also after a reconnect.
+    std::list<SharedPtr<MemoryDataStream>> m_taken;
     double m_dBaseTime;
     TimeStat m_writeTimer;
     TimeStat m_connectTimer;

@@ -133,15 +133,11 @@ bool NetReactor::waitForInput(std::vector<pollfd>& fds)
     {
         return false;
     }
-    // The pause between passes ends early when data arrives: a stream that the last pass drained
-    // goes on at once instead of filling the socket buffers for 10 ms. Only descriptor numbers are
-    // used: one closed meanwhile (by the pass, or by the main thread for a collected client) ends
-    // the wait at once, and the next pass no longer has it.
-    for (size_t i = 0; i < fds.size(); ++i)
-    {
-        fds[i].events = POLLIN;
-        fds[i].revents = 0;
-    }
+    // The pause between passes ends early when data arrives, or when a socket that the pass found
+    // full can take bytes again: a stream goes on at once instead of stalling on full socket
+    // buffers for 10 ms. Only descriptor numbers are used: one closed meanwhile (by the pass, or by
+    // the main thread for a collected client) ends the wait at once, and the next pass no longer
+    // has it.
     while (::poll(fds.data(), fds.size(), static_cast<int>(kPassSleepMs)) < 0 && errno == EINTR)
     {
     }
@@ -202,9 +198,18 @@ bool NetReactor::runPass(std::vector<pollfd>& fds)
                 for (size_t i = 0; i < writeList.size(); ++i)
                 {
                     NetClient* client = findClient(writeList[i]);
-                    if (client && std::find(clients.begin(), clients.end(), client) != clients.end())
+                    if (client && std::find(clients.begin(), clients.end(), client) != clients.end() &&
+                        client->onWritable())
                     {
-                        client->onWritable();
+                        // Full: the pause ends as soon as it takes bytes again.
+                        int fd = writeList[i].impl()->sockfd();
+                        for (size_t k = 0; k < fds.size(); ++k)
+                        {
+                            if (fds[k].fd == fd)
+                            {
+                                fds[k].events |= POLLOUT;
+                            }
+                        }
                     }
                 }
                 for (size_t i = 0; i < errorList.size(); ++i)

@@ -53,9 +53,10 @@ public:
     Thread& getThread() { return m_thread; }
 
 private:
-    // One pass; true when it read data from any socket. `fds` receives the descriptors it selected.
+    // One pass; true when it read data from any socket. `fds` receives the descriptors it selected,
+    // each waiting for input, and also for room when its socket was full.
     bool runPass(std::vector<pollfd>& fds);
-    // Waits up to the pause between passes for one of the sockets to become readable; false when
+    // Waits up to the pause between passes for one of the descriptors to become ready; false when
     // there is none to wait on.
     static bool waitForInput(std::vector<pollfd>& fds);
 
