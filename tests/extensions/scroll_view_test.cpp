@@ -297,6 +297,45 @@ TEST_F(ScrollViewTest, EndScrollingSettlesTheContentInsideItsBounds)
     EXPECT_FLOAT_EQ(0, offsetY(sv));
 }
 
+TEST_F(ScrollViewTest, DrawingIsClippedToTheViewAndTheScissorRestored)
+{
+    // Red content far larger than the view at (100, 60) .. (300, 260).
+    CCScrollView* sv = CCScrollView::create(CCSizeMake(200, 200));
+    sv->setPosition(ccp(100, 60));
+    CCLayerColor* red = CCLayerColor::create(ccc4(255, 0, 0, 255), 400, 400);
+    red->setPosition(ccp(-100, -100));
+    sv->addChild(red);
+    sv->setContentOffset(ccp(-50, -50));
+    scene->addChild(sv);
+
+    director->drawScene();
+    auto pixel = [](int x, int y)
+    {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> kRed = {255, 0, 0};
+    const std::vector<int> kBlack = {0, 0, 0};
+    EXPECT_EQ(kRed, pixel(101, 61));
+    EXPECT_EQ(kRed, pixel(298, 258));
+    EXPECT_EQ(kBlack, pixel(98, 150));
+    EXPECT_EQ(kBlack, pixel(200, 262));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+
+    // Inside a clipped parent, only the overlap of both rectangles shows, and the parent's
+    // rectangle is back afterwards.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view->setScissorInPoints(0, 0, 150, 320);
+    glEnable(GL_SCISSOR_TEST);
+    scene->visit();
+    EXPECT_EQ(kRed, pixel(148, 150));
+    EXPECT_EQ(kBlack, pixel(152, 150));
+    EXPECT_FLOAT_EQ(150, view->getScissorRect().size.width);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 // A node that records its draws and the began touches its own handler is offered.
 class CullProbe : public CCNode, public CCTouchDelegate
 {
