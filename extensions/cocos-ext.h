@@ -3,6 +3,21 @@
 
 // One include for the engine's extensions; each part adds its headers here.
 
+#include "ExtensionMacros.h"
+
+#include "GUI/CCControlExtension/CCControl.h"
+#include "GUI/CCControlExtension/CCControlButton.h"
+#include "GUI/CCControlExtension/CCControlColourPicker.h"
+#include "GUI/CCControlExtension/CCControlHuePicker.h"
+#include "GUI/CCControlExtension/CCControlPotentiometer.h"
+#include "GUI/CCControlExtension/CCControlSaturationBrightnessPicker.h"
+#include "GUI/CCControlExtension/CCControlSlider.h"
+#include "GUI/CCControlExtension/CCControlStepper.h"
+#include "GUI/CCControlExtension/CCControlSwitch.h"
+#include "GUI/CCControlExtension/CCControlUtils.h"
+#include "GUI/CCControlExtension/CCInvocation.h"
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
+
 #include "GUI/CCScrollView/CCScrollView.h"
 #include "GUI/CCScrollView/CCSorting.h"
 #include "GUI/CCScrollView/CCTableView.h"
