@@ -23,4 +23,6 @@
 #include "GUI/CCScrollView/CCTableView.h"
 #include "GUI/CCScrollView/CCTableViewCell.h"
 
+#include "GUI/CCEditBox/CCEditBox.h"
+
 #endif
