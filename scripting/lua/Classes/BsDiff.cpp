@@ -5,11 +5,18 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -277,34 +284,105 @@ int64_t matchlen(const unsigned char* a, int64_t aLen, const unsigned char* b, i
     return i;
 }
 
-// The longest match of target in the sorted suffixes I[st..en] of old.
-template <typename Index>
-int64_t search(const Index* I, const unsigned char* old, int64_t oldSize, const unsigned char* target,
-               int64_t targetSize, int64_t st, int64_t en, int64_t* pos)
+uint64_t bigEndian64(const unsigned char* p)
 {
-    while (en - st >= 2)
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
     {
-        int64_t x = st + (en - st) / 2;
-        int64_t n = std::min<int64_t>(oldSize - I[x], targetSize);
-        if (memcmp(old + I[x], target, static_cast<size_t>(n)) < 0)
-        {
-            st = x;
-        }
-        else
-        {
-            en = x;
-        }
+        v = (v << 8) | p[i];
     }
-    int64_t x = matchlen(old + I[st], oldSize - I[st], target, targetSize);
-    int64_t y = matchlen(old + I[en], oldSize - I[en], target, targetSize);
-    if (x > y)
-    {
-        *pos = I[st];
-        return x;
-    }
-    *pos = I[en];
-    return y;
+    return v;
 }
+
+// The longest match of a target among the sorted suffixes of old, by binary search over the whole
+// suffix array. Every search starts from the whole array, so its first midpoints are the same few
+// suffixes whatever the target: their first eight bytes are kept side by side, breadth first, and
+// those steps compare in cache. A step whose eight bytes do not decide it reads the suffix, so
+// every step goes the way a comparison of the suffix itself would.
+template <typename Index> class SuffixSearch
+{
+public:
+    SuffixSearch(const Index* I, const unsigned char* old, int64_t oldSize)
+        : m_I(I), m_old(old), m_oldSize(oldSize), m_key(kNodes), m_decides(kNodes, 0)
+    {
+        std::vector<int64_t> st(kNodes);
+        std::vector<int64_t> en(kNodes);
+        st[1] = 0;
+        en[1] = oldSize;
+        for (size_t node = 1; node < kNodes; ++node)
+        {
+            if (en[node] - st[node] < 2)
+            {
+                continue;
+            }
+            int64_t x = st[node] + (en[node] - st[node]) / 2;
+            if (oldSize - I[x] >= 8)
+            {
+                m_key[node] = bigEndian64(old + I[x]);
+                m_decides[node] = 1;
+            }
+            if (2 * node + 1 < kNodes)
+            {
+                st[2 * node] = st[node];
+                en[2 * node] = x;
+                st[2 * node + 1] = x;
+                en[2 * node + 1] = en[node];
+            }
+        }
+    }
+
+    int64_t longestMatch(const unsigned char* target, int64_t targetSize, int64_t* pos) const
+    {
+        const bool keyed = targetSize >= 8;
+        const uint64_t key = keyed ? bigEndian64(target) : 0;
+        int64_t st = 0;
+        int64_t en = m_oldSize;
+        size_t node = 1;
+        while (en - st >= 2)
+        {
+            int64_t x = st + (en - st) / 2;
+            bool below;
+            if (node < kNodes && keyed && m_decides[node] && m_key[node] != key)
+            {
+                below = m_key[node] < key;
+            }
+            else
+            {
+                int64_t n = std::min<int64_t>(m_oldSize - m_I[x], targetSize);
+                below = memcmp(m_old + m_I[x], target, static_cast<size_t>(n)) < 0;
+            }
+            if (below)
+            {
+                st = x;
+                node = 2 * node + 1;
+            }
+            else
+            {
+                en = x;
+                node = 2 * node;
+            }
+        }
+        int64_t a = matchlen(m_old + m_I[st], m_oldSize - m_I[st], target, targetSize);
+        int64_t b = matchlen(m_old + m_I[en], m_oldSize - m_I[en], target, targetSize);
+        if (a > b)
+        {
+            *pos = m_I[st];
+            return a;
+        }
+        *pos = m_I[en];
+        return b;
+    }
+
+private:
+    // Sixteen levels: 512 KiB of keys.
+    static constexpr size_t kNodes = size_t(1) << 16;
+
+    const Index* m_I;
+    const unsigned char* m_old;
+    int64_t m_oldSize;
+    std::vector<uint64_t> m_key;
+    std::vector<unsigned char> m_decides;
+};
 
 bool bzCompress(const unsigned char* data, size_t size, std::string& out, std::string* error)
 {
@@ -367,6 +445,7 @@ bool diff(const unsigned char* old, int64_t oldSize, const unsigned char* neu, i
         std::vector<Index> V(static_cast<size_t>(oldSize) + 1);
         qsufsort<Index>(I.data(), V.data(), old, static_cast<Index>(oldSize));
     }
+    const SuffixSearch<Index> suffixes(I.data(), old, oldSize);
 
     std::string ctrl;
     std::vector<unsigned char> db(static_cast<size_t>(newSize) + 1);
@@ -386,7 +465,7 @@ bool diff(const unsigned char* old, int64_t oldSize, const unsigned char* neu, i
         int64_t scsc;
         for (scsc = scan += len; scan < newSize; ++scan)
         {
-            len = search<Index>(I.data(), old, oldSize, neu + scan, newSize - scan, 0, oldSize, &pos);
+            len = suffixes.longestMatch(neu + scan, newSize - scan, &pos);
             for (; scsc < scan + len; ++scsc)
             {
                 if (scsc + lastoffset < oldSize && old[scsc + lastoffset] == neu[scsc])
@@ -520,6 +599,295 @@ bool diff(const unsigned char* old, int64_t oldSize, const unsigned char* neu, i
 // ---------------------------------------------------------------------------------------------
 // Patch
 
+// target[i] += source[i] (mod 256) for n bytes, eight at a time: the low seven bits of each byte
+// are added without carrying into the next byte, and the top bit is the sum of the two top bits.
+void addBytes(unsigned char* target, const unsigned char* source, size_t n)
+{
+    const uint64_t kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        uint64_t a;
+        uint64_t b;
+        memcpy(&a, target + i, 8);
+        memcpy(&b, source + i, 8);
+        uint64_t sum = ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh);
+        memcpy(target + i, &sum, 8);
+    }
+    for (; i < n; ++i)
+    {
+        target[i] = static_cast<unsigned char>(target[i] + source[i]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding a bzip2 stream on several threads
+//
+// A stream is "BZh" and a level digit, then blocks, each beginning at any bit position with a
+// 48-bit magic and the block's CRC, then an end marker with the stream's CRC (built from the block
+// CRCs). A block decodes on its own once wrapped as a stream of one block, so a stream of several
+// blocks can be decoded by several threads. The magic can also occur by chance inside compressed
+// data: a piece cut there fails to decode or the CRCs disagree, and the caller decodes the stream
+// in order instead, as it does for a stream of one block.
+
+const uint64_t kBlockMagic = 0x314159265359ull;
+const uint64_t kEndMagic = 0x177245385090ull;
+
+// `count` (at most 57) bits from bit position `bit`, most significant first; bits past the end
+// read as zeros.
+uint64_t bitsAt(const unsigned char* data, size_t size, uint64_t bit, int count)
+{
+    size_t at = static_cast<size_t>(bit / 8);
+    uint64_t word = 0;
+    for (size_t i = 0; i < 8; ++i)
+    {
+        word = (word << 8) | (at + i < size ? data[at + i] : 0);
+    }
+    return (word << (bit % 8)) >> (64 - count);
+}
+
+// Bit positions where a 48-bit magic starts: for a start at bit 8p + k, the byte p + 1 holds
+// magic bits 8 - k to 15 - k, so a table of those bytes filters the positions worth checking.
+class MagicFinder
+{
+public:
+    explicit MagicFinder(uint64_t magic) : m_magic(magic), m_shifts()
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            m_shifts[(magic >> (32 + k)) & 0xFF] |= static_cast<unsigned char>(1 << k);
+        }
+    }
+
+    // Starts from bit `from` on whose magic and the 32 bits after it lie inside the data.
+    void find(const unsigned char* data, size_t size, uint64_t from, std::vector<uint64_t>& starts) const
+    {
+        const uint64_t end = static_cast<uint64_t>(size) * 8;
+        for (size_t p = static_cast<size_t>(from / 8); p + 1 < size; ++p)
+        {
+            unsigned shifts = m_shifts[data[p + 1]];
+            for (int k = 0; shifts; ++k, shifts >>= 1)
+            {
+                uint64_t bit = static_cast<uint64_t>(p) * 8 + k;
+                if ((shifts & 1) && bit >= from && bit + 80 <= end && bitsAt(data, size, bit, 48) == m_magic)
+                {
+                    starts.push_back(bit);
+                }
+            }
+        }
+    }
+
+private:
+    uint64_t m_magic;
+    unsigned char m_shifts[256];
+};
+
+class BitWriter
+{
+public:
+    explicit BitWriter(std::string& out) : m_out(out) {}
+
+    void put(uint64_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+        {
+            m_byte = static_cast<unsigned char>((m_byte << 1) | ((value >> i) & 1));
+            if (++m_used == 8)
+            {
+                m_out.push_back(static_cast<char>(m_byte));
+                m_used = 0;
+            }
+        }
+    }
+
+    // Bits [from, from + count) of the data, whole bytes at a time while the writer is aligned.
+    void copy(const unsigned char* data, size_t size, uint64_t from, uint64_t count)
+    {
+        if (m_used == 0)
+        {
+            size_t bytes = static_cast<size_t>(count / 8);
+            size_t at = static_cast<size_t>(from / 8);
+            int shift = static_cast<int>(from % 8);
+            size_t base = m_out.size();
+            m_out.resize(base + bytes);
+            for (size_t i = 0; i < bytes; ++i)
+            {
+                unsigned next = shift && at + i + 1 < size ? data[at + i + 1] >> (8 - shift) : 0;
+                m_out[base + i] = static_cast<char>(((data[at + i] << shift) | next) & 0xFF);
+            }
+            from += static_cast<uint64_t>(bytes) * 8;
+            count -= static_cast<uint64_t>(bytes) * 8;
+        }
+        while (count > 0)
+        {
+            int n = static_cast<int>(std::min<uint64_t>(count, 32));
+            put(bitsAt(data, size, from, n), n);
+            from += static_cast<uint64_t>(n);
+            count -= static_cast<uint64_t>(n);
+        }
+    }
+
+    void flush()
+    {
+        if (m_used)
+        {
+            m_out.push_back(static_cast<char>(m_byte << (8 - m_used)));
+            m_used = 0;
+        }
+    }
+
+private:
+    std::string& m_out;
+    unsigned char m_byte = 0;
+    int m_used = 0;
+};
+
+// Decodes one stream of one block into out. `produced` counts the bytes of every piece; past
+// `limit` the decoding stops, so memory follows what the patch can use.
+bool decodePiece(const std::string& in, std::string& out, std::atomic<int64_t>& produced, int64_t limit)
+{
+    bz_stream strm;
+    memset(&strm, 0, sizeof(strm));
+    if (in.size() > UINT_MAX || BZ2_bzDecompressInit(&strm, 0, 0) != BZ_OK)
+    {
+        return false;
+    }
+    strm.next_in = const_cast<char*>(in.data());
+    strm.avail_in = static_cast<unsigned int>(in.size());
+    size_t used = 0;
+    size_t chunk = 64 * 1024;
+    bool ok = false;
+    for (;;)
+    {
+        if (used == out.size())
+        {
+            out.resize(used + chunk);
+            chunk = std::min<size_t>(chunk * 2, 4 << 20);
+        }
+        unsigned int room = static_cast<unsigned int>(std::min<size_t>(out.size() - used, UINT_MAX));
+        unsigned int inBefore = strm.avail_in;
+        strm.next_out = &out[used];
+        strm.avail_out = room;
+        int rc = BZ2_bzDecompress(&strm);
+        size_t got = room - strm.avail_out;
+        used += got;
+        if (produced.fetch_add(static_cast<int64_t>(got)) + static_cast<int64_t>(got) > limit)
+        {
+            break;
+        }
+        if (rc == BZ_STREAM_END)
+        {
+            ok = strm.avail_in == 0;
+            break;
+        }
+        if (rc != BZ_OK || (got == 0 && strm.avail_in == inBefore))
+        {
+            break;
+        }
+    }
+    BZ2_bzDecompressEnd(&strm);
+    out.resize(used);
+    return ok;
+}
+
+// Decodes a whole stream of several blocks on several threads into pieces, in order. False when
+// the stream has one block, cannot be cut into blocks, fails anywhere, would decode to more than
+// `limit` bytes, or when no second thread can help: the caller then decodes it in order.
+bool decodeInParallel(const unsigned char* data, size_t size, int64_t limit, std::vector<std::string>& pieces)
+{
+    const unsigned workers = std::min(std::thread::hardware_concurrency(), 16u);
+    // Below this a stream holds one block or so, and threads would not pay.
+    const size_t kWorthIt = 64 * 1024;
+    const size_t kMostPieces = 1024;
+    if (workers < 2 || size < kWorthIt || memcmp(data, "BZh", 3) != 0 || data[3] < '1' || data[3] > '9')
+    {
+        return false;
+    }
+    std::vector<uint64_t> starts;
+    std::vector<uint64_t> ends;
+    MagicFinder(kBlockMagic).find(data, size, 32, starts);
+    if (starts.size() < 2 || starts.size() > kMostPieces || starts[0] != 32)
+    {
+        return false;
+    }
+    MagicFinder(kEndMagic).find(data, size, starts.back() + 48, ends);
+    if (ends.empty())
+    {
+        return false;
+    }
+    // The stream's CRC is each block CRC in turn folded in: the pieces must be exactly its blocks.
+    uint32_t combined = 0;
+    for (uint64_t start : starts)
+    {
+        uint32_t crc = static_cast<uint32_t>(bitsAt(data, size, start + 48, 32));
+        combined = ((combined << 1) | (combined >> 31)) ^ crc;
+    }
+    if (combined != static_cast<uint32_t>(bitsAt(data, size, ends[0] + 48, 32)))
+    {
+        return false;
+    }
+    starts.push_back(ends[0]);
+
+    const size_t count = starts.size() - 1;
+    std::vector<std::string> decoded(count);
+    std::atomic<size_t> next(0);
+    std::atomic<bool> failed(false);
+    std::atomic<int64_t> produced(0);
+    auto work = [&]()
+    {
+        std::string piece;
+        for (size_t i; !failed && (i = next++) < count;)
+        {
+            try
+            {
+                // "BZh" and the level, the block, and an end marker whose CRC is the block's own.
+                piece.assign(reinterpret_cast<const char*>(data), 4);
+                BitWriter writer(piece);
+                writer.copy(data, size, starts[i], starts[i + 1] - starts[i]);
+                writer.put(kEndMagic, 48);
+                writer.put(bitsAt(data, size, starts[i] + 48, 32), 32);
+                writer.flush();
+                if (!decodePiece(piece, decoded[i], produced, limit))
+                {
+                    failed = true;
+                }
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Out of memory here: the stream is decoded in order instead, piece by piece.
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned w = 1; w < std::min<size_t>(workers, count); ++w)
+    {
+        try
+        {
+            threads.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    if (threads.empty())
+    {
+        return false;
+    }
+    work();
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    if (failed)
+    {
+        return false;
+    }
+    pieces.swap(decoded);
+    return true;
+}
+
 // Reads exactly the bytes asked for from one bzip2 stream held in memory.
 class BzReader
 {
@@ -546,8 +914,20 @@ public:
 
     bool valid() const { return m_ok; }
 
+    // From now on the stream is served from these pieces, decoded beforehand from the whole
+    // stream and checked: its end has been seen.
+    void useDecoded(std::vector<std::string>& pieces)
+    {
+        m_pieces.swap(pieces);
+        m_decoded = true;
+    }
+
     bool read(unsigned char* out, size_t n)
     {
+        if (m_decoded)
+        {
+            return readDecoded(out, n);
+        }
         while (n > 0)
         {
             if (!m_ok || m_end)
@@ -583,6 +963,10 @@ public:
     // verified; data past what the patch needed is read and ignored.
     bool finish()
     {
+        if (m_decoded)
+        {
+            return true;
+        }
         unsigned char sink[4096];
         while (m_ok && !m_end)
         {
@@ -606,9 +990,36 @@ private:
     BzReader(const BzReader&);
     BzReader& operator=(const BzReader&);
 
+    bool readDecoded(unsigned char* out, size_t n)
+    {
+        while (n > 0)
+        {
+            if (m_piece == m_pieces.size())
+            {
+                return false;
+            }
+            const std::string& piece = m_pieces[m_piece];
+            size_t take = std::min(n, piece.size() - m_offset);
+            memcpy(out, piece.data() + m_offset, take);
+            out += take;
+            n -= take;
+            m_offset += take;
+            if (m_offset == piece.size())
+            {
+                ++m_piece;
+                m_offset = 0;
+            }
+        }
+        return true;
+    }
+
     bz_stream m_strm;
     bool m_ok;
     bool m_end;
+    bool m_decoded = false;
+    std::vector<std::string> m_pieces;
+    size_t m_piece = 0;
+    size_t m_offset = 0;
 };
 
 bool fail(std::string* error, const char* reason)
@@ -639,22 +1050,42 @@ bool appendFrom(BzReader& reader, std::string& out, int64_t n)
     return true;
 }
 
+// The whole file, read straight into its place: the size the file has when opened is the first
+// guess, and a file that grows or shrinks meanwhile is read to its end all the same.
 bool readFile(const char* path, std::string& data)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
     {
         return false;
     }
+    struct stat st;
+    size_t guess =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
     data.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), file)) > 0)
+    size_t used = 0;
+    bool ok = true;
+    for (;;)
     {
-        data.append(buffer, n);
+        if (used == data.size())
+        {
+            // One byte more than the size, so that the end is seen without another grow.
+            data.resize(used == 0 && guess > 0 ? guess + 1 : used + std::max<size_t>(used / 2, 65536));
+        }
+        ssize_t n = read(fd, &data[used], data.size() - used);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        used += static_cast<size_t>(n);
     }
-    bool ok = !ferror(file);
-    fclose(file);
+    close(fd);
+    data.resize(used);
     return ok;
 }
 
@@ -735,6 +1166,17 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
     {
         return corrupt();
     }
+    // The diff and extra blocks hold most of the new file: a stream of several bzip2 blocks is
+    // decoded on several threads first, never to more than the new file can take.
+    std::vector<std::string> pieces;
+    if (decodeInParallel(diffStart, static_cast<size_t>(diffLen), newSize, pieces))
+    {
+        diffs.useDecoded(pieces);
+    }
+    if (decodeInParallel(extraStart, static_cast<size_t>(patch + patchSize - extraStart), newSize, pieces))
+    {
+        extra.useDecoded(pieces);
+    }
 
     const int64_t oldLen = static_cast<int64_t>(oldSize);
     // The size in the header is only a claim: reserve no more than a modest guess and let the
@@ -770,10 +1212,11 @@ bool bspatchBuffers(const unsigned char* oldData, size_t oldSize, const unsigned
         }
         int64_t from = std::max<int64_t>(oldpos, 0);
         int64_t to = std::min<int64_t>(oldEnd, oldLen);
-        for (int64_t i = from; i < to; ++i)
+        if (from < to)
         {
-            char& target = newData[static_cast<size_t>(newpos + (i - oldpos))];
-            target = static_cast<char>(static_cast<unsigned char>(target) + oldData[i]);
+            addBytes(
+                reinterpret_cast<unsigned char*>(&newData[static_cast<size_t>(newpos + (from - oldpos))]),
+                oldData + from, static_cast<size_t>(to - from));
         }
         newpos += addLen;
         oldpos = oldEnd;
