@@ -96,6 +96,8 @@ const Seed kSeeds[] = {
     {"undefined-entity-no-dtd", Root::None},
     {"entity-expansion", Root::None},
     {"empty", Root::None},
+    {"single-byte", Root::None},
+    {"key-at-root", Root::None},
     {"not-xml", Root::None},
     {"binary-plist-magic", Root::None},
     {"text-after-root", Root::None},

@@ -171,6 +171,23 @@ int fuzzPlistReader(const uint8_t* data, size_t size)
         again->release();
         dict->release();
     }
+
+    // The writer either refuses text or writes it so that it reads back unchanged: the input as
+    // a key and as a value.
+    if (!copy.empty())
+    {
+        std::string text(copy.begin(), copy.end());
+        CCDictionary* raw = new CCDictionary();
+        raw->setObject(CCString::create(text), text);
+        std::string written;
+        if (ccPlistFromDictionary(raw, written))
+        {
+            CCDictionary* back = maker.dictionaryWithData(written.data(), (unsigned int)written.size());
+            check(back != NULL && sameValue(raw, back));
+            back->release();
+        }
+        raw->release();
+    }
     return 0;
 }
 

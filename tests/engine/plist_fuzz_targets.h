@@ -11,6 +11,8 @@
 
 // CCDictMaker::dictionaryWithData and arrayWithData: the tree read holds only containers and
 // strings within the nesting limit, and a dictionary written back as a list reads back the same.
+// Also ccPlistFromDictionary on the raw input as a key and a value: it refuses the text or writes
+// it so that it reads back unchanged.
 int fuzzPlistReader(const uint8_t* data, size_t size);
 // CCSpriteFrameCache::addSpriteFramesWithDictionary with a texture file name, so no image is
 // loaded and no GL is needed: every well-formed frame entry becomes a frame, aliases find theirs.
