@@ -196,8 +196,10 @@ TOLUA_API const char* tolua_interntype(const char* name);
             return s_interned;                                                                               \
         }())
 
-// Marks which Lua thread runs bound code, restoring the outer one however the call ends.
-extern thread_local lua_State* tolua_t_currentThread __attribute__((tls_model("initial-exec")));
+// Marks which Lua thread runs bound code, restoring the outer one however the call ends. A plain
+// __thread pointer: an extern C++ thread_local is reached through a weak init-function check that
+// GCC's null-pointer sanitizer miscompiles in optimised builds.
+extern __thread lua_State* tolua_t_currentThread __attribute__((tls_model("initial-exec")));
 class tolua_ThreadScope
 {
 public:

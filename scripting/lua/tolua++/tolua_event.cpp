@@ -12,7 +12,7 @@ const char tolua_key_hasget = 0;
 const char tolua_key_twin = 0;
 const char tolua_key_class = 0;
 
-thread_local lua_State* tolua_t_currentThread = NULL;
+__thread lua_State* tolua_t_currentThread = NULL;
 
 namespace
 {
