@@ -73,9 +73,54 @@ local function addExtras()
     scene:addChild(sparks, 2)
 end
 
-local ok, err = pcall(addExtras)
-if not ok then
-    print("preload/main: extras not shown: " .. tostring(err))
+-- A menu that slows the game down, a scrolling table of rows and a text field.
+local function addControls()
+    local fontSize = math.floor(size.height / 22)
+    CCMenuItemFont:setFontSize(fontSize)
+    local slow = CCMenuItemFont:create("Slow motion")
+    slow:registerScriptTapHandler(function()
+        director.Speed = (director.Speed == 1) and 0.25 or 1
+        print("speed", director.Speed)
+    end)
+    local menu = CCMenu:createWithItem(slow)
+    menu:setPosition(CCPointMake(size.width - fontSize * 5, fontSize * 1.5))
+    scene:addChild(menu, 5)
+
+    local rows, rowHeight = 30, fontSize * 1.4
+    local view = CCSizeMake(size.width * 0.22, rowHeight * 5)
+    local list = CCTableView:create(view)
+    list:setDirection(kCCScrollViewDirectionVertical)
+    list:setVerticalFillOrder(kCCTableViewFillTopDown)
+    list:setPosition(CCPointMake(12, 12))
+    list:registerScriptHandler(function(t) return rows end, CCTableView.kNumberOfCellsInTableView)
+    list:registerScriptHandler(function(t, idx) return view.width, rowHeight end, CCTableView.kTableCellSizeForIndex)
+    list:registerScriptHandler(function(t, idx)
+        local cell = t:dequeueCell()
+        if not cell then
+            cell = CCTableViewCell:create()
+            local label = CCLabelTTF:create("", "Arial", fontSize)
+            label:setAnchorPoint(CCPointMake(0, 0))
+            label:setTag(1)
+            cell:addChild(label)
+        end
+        tolua.cast(cell:getChildByTag(1), "CCLabelTTF"):setString("Row " .. (idx + 1))
+        return cell
+    end, CCTableView.kTableCellSizeAtIndex)
+    list:reloadData()
+    scene:addChild(list, 5)
+
+    local name = CCTextField:create()
+    name:setPlaceHolder("Tap to type your name")
+    name:setMaxChar(16)
+    name:setPosition(CCPointMake(size.width / 2, size.height * 0.92))
+    scene:addChild(name, 5)
+end
+
+for _, step in ipairs({addExtras, addControls}) do
+    local ok, err = pcall(step)
+    if not ok then
+        print("preload/main: part of the scene not shown: " .. tostring(err))
+    end
 end
 
 function applicationDidEnterBackground()
