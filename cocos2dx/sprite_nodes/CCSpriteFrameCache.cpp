@@ -6,6 +6,7 @@
 #include "platform/CCFileUtils.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
+#include <cmath>
 #include <cstdlib>
 
 NS_CC_BEGIN
@@ -133,11 +134,10 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
                     "cocos2d: WARNING: originalWidth/Height not found on the CCSpriteFrame. AnchorPoint "
                     "won't work as expected. Regenrate the .plist");
             }
-            ow = abs(ow);
-            oh = abs(oh);
             rect = CCRectMake(x, y, w, h);
             offset = CCPointMake(ox, oy);
-            sourceSize = CCSizeMake((float)ow, (float)oh);
+            // Made positive as floats: the smallest int has no positive int.
+            sourceSize = CCSizeMake(fabsf((float)ow), fabsf((float)oh));
         }
         else if (format == 1 || format == 2)
         {

@@ -5,6 +5,7 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCPlistParser.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,11 @@ struct Seed
     Root root;
 };
 
-const std::filesystem::path kCorpus = std::filesystem::path(KESTREL_SOURCE_DIR) / "tests/engine/corpus/plist";
+const std::filesystem::path kCorpora = std::filesystem::path(KESTREL_SOURCE_DIR) / "tests/engine/corpus";
 
-std::string readSeed(const std::string& name)
+std::string readSeed(const std::string& name, const char* corpus = "plist")
 {
-    std::ifstream in(kCorpus / name, std::ios::binary);
+    std::ifstream in(kCorpora / corpus / name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -172,6 +173,28 @@ TEST_F(PlistCorpusTest, EntitiesExpandInsideTheDocumentOnly)
     dict = maker.dictionaryWithData(external.data(), (unsigned int)external.size());
     ASSERT_TRUE(dict != NULL);
     EXPECT_STREQ("", dict->valueForKey("k")->getCString());
+    dict->release();
+}
+class SheetCache : public CCSpriteFrameCache
+{
+public:
+    SheetCache() { init(); }
+};
+
+TEST_F(PlistCorpusTest, OriginalSizesOfFormatZeroAreMadePositiveWithoutOverflow)
+{
+    // originalWidth is the smallest int, whose negation overflows an int.
+    std::string text = readSeed("format0-numbers-broken", "spriteframes");
+    CCDictMaker maker;
+    CCDictionary* dict = maker.dictionaryWithData(text.data(), (unsigned int)text.size());
+    ASSERT_TRUE(dict != NULL);
+    SheetCache* cache = new SheetCache();
+    cache->addSpriteFramesWithDictionary(dict, "sheet.png");
+    CCSpriteFrame* frame = cache->spriteFrameByName("a.png");
+    ASSERT_TRUE(frame != NULL);
+    EXPECT_FLOAT_EQ(2147483648.0f, frame->getOriginalSizeInPixels().width);
+    EXPECT_GE(frame->getOriginalSizeInPixels().height, 0.0f);
+    cache->release();
     dict->release();
 }
 } // namespace
