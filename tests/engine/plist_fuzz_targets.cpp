@@ -9,6 +9,7 @@
 #include "support/CCPlistParser.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,8 +174,8 @@ int fuzzPlistReader(const uint8_t* data, size_t size)
     }
 
     // The writer either refuses text or writes it so that it reads back unchanged: the input as
-    // a key and as a value.
-    if (!copy.empty())
+    // a key and as a value. (Keys end at a NUL, which XML cannot hold anyway.)
+    if (!copy.empty() && memchr(copy.data(), 0, copy.size()) == NULL)
     {
         std::string text(copy.begin(), copy.end());
         CCDictionary* raw = new CCDictionary();
