@@ -1,13 +1,14 @@
 // Driver of the download benchmark (bench/download_bench.sh): the host's frame loop with the script
 // engine and its downloader, and a Lua script that downloads N files in parallel. The loop ticks the
 // director's scheduler (which runs the downloader's update) and drains the autorelease pool once per
-// frame, paced at the frame rate as the application's loop paces it; nothing is drawn.
+// frame, paced at the frame rate as the application's loop paces it: the wait for the next frame goes
+// to the idle work first, then to sleep. Nothing is drawn.
 //
 //   download_bench_driver --base URL --count N [--fps F] [--expect BYTES] [--option KEY=VALUE]...
-//                         [--drive-budget-us US] [--hand-over-limit BYTES]
+//                         [--drive-budget-us US] [--no-idle-work]
 //
-// The last two change the downloader's time for transfers per frame and the bytes of bodies it
-// hands to Lua per frame (to measure other settings than its defaults).
+// The last two change the downloader's time for transfers in each frame's update, and leave the
+// waits between frames asleep (to measure other settings than the defaults).
 //
 // Downloads URL0 .. URL<N-1> and prints one line of results:
 //   host seconds=S received_seconds=R bytes=B failures=F frames=K longest_frame_ms=M
@@ -26,6 +27,7 @@
 #include "Downloader.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCClock.h"
+#include "platform/CCIdleWork.h"
 #include "script_support/CCScriptSupport.h"
 
 #include <chrono>
@@ -85,7 +87,7 @@ int main(int argc, char** argv)
     double expect = -1;
     std::vector<std::pair<std::string, std::string>> options;
     int driveBudget = -1;
-    long long handOverLimit = -1;
+    bool idleWork = true;
     for (int i = 1; i < argc; ++i)
     {
         std::string arg = argv[i];
@@ -109,9 +111,9 @@ int main(int argc, char** argv)
         {
             driveBudget = std::atoi(argv[++i]);
         }
-        else if (arg == "--hand-over-limit" && i + 1 < argc)
+        else if (arg == "--no-idle-work")
         {
-            handOverLimit = std::atoll(argv[++i]);
+            idleWork = false;
         }
         else if (arg == "--option" && i + 1 < argc)
         {
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
         else
         {
             fprintf(stderr, "usage: download_bench_driver --base URL --count N [--fps F] [--expect BYTES] "
-                            "[--option KEY=VALUE]... [--drive-budget-us US] [--hand-over-limit BYTES]\n");
+                            "[--option KEY=VALUE]... [--drive-budget-us US] [--no-idle-work]\n");
             return 2;
         }
     }
@@ -150,10 +152,6 @@ int main(int argc, char** argv)
     if (driveBudget >= 0)
     {
         downloader->setDriveBudget(driveBudget);
-    }
-    if (handOverLimit >= 0)
-    {
-        downloader->setHandOverLimit(static_cast<unsigned int>(handOverLimit));
     }
 
     std::string script = "d = Downloader:defaultDownloader()\n"
@@ -230,7 +228,15 @@ int main(int argc, char** argv)
         double wait = nextFrame - now();
         if (wait > 0)
         {
-            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            if (idleWork)
+            {
+                CCIdleWork::runFor(wait);
+                wait = nextFrame - now();
+            }
+            if (wait > 0)
+            {
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            }
         }
         else if (-wait > interval)
         {

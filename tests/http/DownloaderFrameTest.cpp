@@ -1,9 +1,11 @@
 // How the downloader shares the frame: transfers that pause when a frame's time for them is over and
-// go on in the next one, bodies handed to Lua spread over frames in their order, and the memory kept
-// for bodies given back once nothing is downloading.
+// go on in the next one or in the loop's wait for it, and the memory kept for bodies given back once
+// nothing is downloading.
 #include "CCLuaAllocator.h"
 #include "DownloaderTestSupport.h"
+#include "platform/CCIdleWork.h"
 
+#include <chrono>
 #include <map>
 
 using namespace downloadertest;
@@ -83,38 +85,35 @@ TEST_F(DownloaderTest, BodyRefusedWhenAPausedTransferResumesFailsWithItsCode)
     EXPECT_EQ(0u, downloader->getTaskCount());
 }
 
-TEST_F(DownloaderTest, BodiesBeyondAFramesShareWaitInOrderAndMayStillBeCancelled)
+TEST_F(DownloaderTest, TheWaitBetweenFramesTakesInDataButOnlyTheUpdateCallsLua)
 {
-    // Any body fills a frame's share: one body per frame.
-    downloader->setHandOverLimit(1);
-    get("a", peer->url("/hold/a"));
-    get("b", peer->url("/hold/b"));
-    Poco::Int64 c = get("c", peer->url("/hold/c"));
-    int cancelled = handlerOf(idOf("b"));
-    ASSERT_TRUE(pumpUntil([&] { return peer->inFlight() == 3; }));
-    peer->release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
+    std::string body = patternBytes(4 * 1024 * 1024 + 3);
+    peer->addFile("big", body);
+    // Frames alone would take one 64 KiB chunk each: 65 frames at least.
+    downloader->setDriveBudget(0);
+    setOption("BUFFERSIZE", "65536");
+    get("big", peer->url("/file/big"));
     frame();
+    int frames = 1;
+    while (resultCount() == 0 && frames < 40)
+    {
+        cocos2d::CCIdleWork::runFor(0.25);
+        EXPECT_EQ(0, resultCount()) << "a handler ran outside the frame's update";
+        frame();
+        ++frames;
+    }
     ASSERT_EQ(1, resultCount());
-    EXPECT_EQ("a", result(0).tag);
-    EXPECT_EQ(2u, downloader->getWaitingCount());
-    EXPECT_EQ(2u, downloader->getTaskCount());
+    ASSERT_EQ("successed", result(0).status) << result(0).data;
+    EXPECT_TRUE(result(0).data == body) << result(0).data.size() << " bytes";
+    EXPECT_LE(frames, 20);
 
-    // A waiting task is still the script's to cancel: its handler is then never called.
-    lua("d:cancelTask(ids.b)");
-    EXPECT_FALSE(handlerStored(cancelled));
-    frame();
-    ASSERT_EQ(2, resultCount());
-    EXPECT_EQ("c", result(1).tag);
-    EXPECT_EQ("held", result(1).data);
-    EXPECT_EQ(nullptr, downloader->findTask(c).get());
-    EXPECT_EQ(0u, downloader->getWaitingCount());
-    pumpFor(0.05);
-    EXPECT_EQ(2, resultCount());
+    // Nothing running: the wait is left to the caller at once.
+    auto start = std::chrono::steady_clock::now();
+    cocos2d::CCIdleWork::runFor(0.5);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
-TEST_F(DownloaderTest, MemoryKeptForBodiesIsGivenBackOnceNothingDownloads)
+TEST_F(DownloaderTest, ALargeBodyBecomesTheLuaStringAndItsMemoryIsGivenBackOnceNothingDownloads)
 {
     cocos2d::CCLuaAllocator::trimCache();
     std::string body = patternBytes(2 * 1024 * 1024);
@@ -122,7 +121,9 @@ TEST_F(DownloaderTest, MemoryKeptForBodiesIsGivenBackOnceNothingDownloads)
     get("f", peer->url("/file/f"));
     ASSERT_TRUE(pumpUntilResults(1));
     ASSERT_TRUE(result(0).data == body);
-    // The body's block was given back for the next body's string.
+    // The body's block is the string's: collected, it is kept for the next body.
+    EXPECT_EQ(0u, cocos2d::CCLuaAllocator::cachedBytes());
+    lua("results = {}; collectgarbage('collect')");
     EXPECT_GE(cocos2d::CCLuaAllocator::cachedBytes(), body.size());
     frame();
     EXPECT_EQ(0u, cocos2d::CCLuaAllocator::cachedBytes());

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern "C"
@@ -147,6 +149,65 @@ TEST(LuaAllocatorTest, StateRunsLargeStringsAndTables)
         "return 'done'";
     ASSERT_EQ(LUA_OK, luaL_dostring(L, script)) << lua_tostring(L, -1);
     EXPECT_STREQ("done", lua_tostring(L, -1));
+    lua_close(L);
+    CCLuaAllocator::trimCache();
+}
+
+TEST(LuaAllocatorTest, LargeBlockBecomesTheStringWithoutACopyAndSmallOnesAreCopied)
+{
+    CCLuaAllocator::trimCache();
+    lua_State* L = CCLuaAllocator::newState();
+    ASSERT_NE(nullptr, L);
+    luaL_openlibs(L);
+    size_t header = CCLuaAllocator::stringHeaderSize();
+    ASSERT_GT(header, 0u);
+    struct
+    {
+        size_t length;
+        bool stopped; // the script stopped the collector: it stays stopped
+        bool taken;
+    } cases[] = {
+        {3 * kLarge + 5, false, true},
+        {2 * kLarge, true, true},
+        {kLarge / 2, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        size_t size = CCLuaAllocator::stringBlockSize(c.length);
+        void* block = c.taken ? CCLuaAllocator::acquireBlock(size, true) : malloc(size);
+        ASSERT_NE(nullptr, block);
+        char* chars = static_cast<char*>(block) + header;
+        for (size_t i = 0; i < c.length; ++i)
+        {
+            chars[i] = static_cast<char>('a' + i % 23);
+        }
+        lua_gc(L, c.stopped ? LUA_GCSTOP : LUA_GCRESTART, 0);
+        EXPECT_EQ(c.taken, CCLuaAllocator::pushStringInBlock(L, block, c.length));
+        EXPECT_EQ(c.stopped ? 0 : 1, lua_gc(L, LUA_GCISRUNNING, 0));
+        size_t pushed = 0;
+        const char* text = lua_tolstring(L, -1, &pushed);
+        ASSERT_EQ(c.length, pushed);
+        EXPECT_EQ(c.taken, text == chars);
+        EXPECT_EQ('\0', text[pushed]);
+        lua_setglobal(L, "s");
+        ASSERT_EQ(LUA_OK, luaL_dostring(L, "return s:sub(1, 3) .. s:sub(-2) .. #s")) << lua_tostring(L, -1);
+        std::string expected = std::string("abc") + static_cast<char>('a' + (c.length - 2) % 23) +
+                               static_cast<char>('a' + (c.length - 1) % 23) + std::to_string(c.length);
+        EXPECT_EQ(expected, lua_tostring(L, -1));
+        lua_pop(L, 1);
+        if (!c.taken)
+        {
+            free(block);
+        }
+        // A string made in a block gives it back to the cache once collected.
+        size_t before = CCLuaAllocator::cachedBytes();
+        ASSERT_EQ(LUA_OK, luaL_dostring(L, "s = nil; collectgarbage('collect')"));
+        if (c.taken)
+        {
+            EXPECT_GE(CCLuaAllocator::cachedBytes(), before + size);
+        }
+    }
     lua_close(L);
     CCLuaAllocator::trimCache();
 }

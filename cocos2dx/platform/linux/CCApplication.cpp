@@ -2,6 +2,7 @@
 #include "CCClock.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
+#include "CCIdleWork.h"
 #include "ccMacros.h"
 #include <cerrno>
 #include <cstdlib>
@@ -94,7 +95,13 @@ int CCApplication::run()
         double now = clock->now();
         if (nextFrame > now)
         {
-            sleepFor(nextFrame - now);
+            // Idle work (downloads) may use the wait; what it leaves is slept.
+            CCIdleWork::runFor(nextFrame - now);
+            now = clock->now();
+            if (nextFrame > now)
+            {
+                sleepFor(nextFrame - now);
+            }
         }
         else if (now - nextFrame > interval)
         {

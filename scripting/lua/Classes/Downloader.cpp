@@ -4,6 +4,7 @@
 #include "CCLuaAllocator.h"
 #include "CCLuaEngine.h"
 #include "CCScheduler.h"
+#include "platform/CCIdleWork.h"
 #include "platform/CCClock.h"
 #include "platform/CCCommon.h"
 
@@ -36,55 +37,86 @@ double monotonicNow()
     return CCClock::current()->now();
 }
 
-// A body buffer of its final size. A large one is a block of whole pages shared with the Lua
-// state's allocator (often one that a body handed over earlier left behind), faulted in a few MiB
-// ahead of the writes rather than one page fault at a time.
+// A body buffer of its final size. A large one lies in a block of whole pages shared with the Lua
+// state's allocator, behind room for a Lua string's header: handed to Lua, the body becomes the
+// string in place instead of being copied. Its pages are faulted in a step ahead of the writes
+// rather than one page fault at a time.
 class BodyBuffer : public Poco::MemoryDataStream
 {
 public:
-    explicit BodyBuffer(unsigned int size) : m_bPaged(false), m_uPrefaulted(0)
+    explicit BodyBuffer(unsigned int size) : m_pBlock(NULL), m_uPrefaulted(0)
     {
-        if (size < CCLuaAllocator::kLargeBlockSize)
+        size_t blockSize = CCLuaAllocator::stringBlockSize(size);
+        if (blockSize < CCLuaAllocator::kLargeBlockSize || CCLuaAllocator::stringHeaderSize() == 0)
         {
             allocate(size);
             return;
         }
-        unsigned char* block = static_cast<unsigned char*>(CCLuaAllocator::acquireBlock(size, false));
-        if (block)
+        m_pBlock = static_cast<unsigned char*>(CCLuaAllocator::acquireBlock(blockSize, false));
+        if (m_pBlock)
         {
-            m_pBuffer = m_pRead = m_pWrite = block;
+            m_pBuffer = m_pRead = m_pWrite = m_pBlock + CCLuaAllocator::stringHeaderSize();
             m_uSize = size;
-            m_bPaged = true;
+            // Pages are got ready on a helper thread while the body arrives; where that cannot be,
+            // the writes fault them in a step ahead.
+            if (CCLuaAllocator::prefaultInBackground(m_pBlock, 0, blockSize))
+            {
+                m_uPrefaulted = size;
+            }
         }
     }
 
-    ~BodyBuffer() override
-    {
-        if (m_bPaged)
-        {
-            CCLuaAllocator::releaseBlock(m_pBuffer, m_uSize);
-            m_pBuffer = NULL;
-        }
-    }
+    ~BodyBuffer() override { dropBlock(); }
 
     unsigned int write(const void* data, unsigned int n) override
     {
-        if (m_bPaged && n <= getRemainWriteSize())
+        if (m_pBlock && n <= getRemainWriteSize())
         {
             unsigned int end = getWritedDataSize() + n;
             if (end > m_uPrefaulted)
             {
                 unsigned int to = std::min(m_uSize, end + kPrefaultStep);
-                CCLuaAllocator::prefault(m_pBuffer, m_uPrefaulted, to);
+                size_t header = CCLuaAllocator::stringHeaderSize();
+                CCLuaAllocator::prefault(m_pBlock, header + m_uPrefaulted, header + to);
                 m_uPrefaulted = to;
             }
         }
         return MemoryDataStream::write(data, n);
     }
 
+    // Pushes the bytes written as a Lua string; a block-backed body becomes that string and is
+    // empty afterwards.
+    void pushTo(CCLuaStack* stack)
+    {
+        if (!m_pBlock)
+        {
+            stack->pushStringWithLength(reinterpret_cast<const char*>(getBuffer()),
+                                        static_cast<int>(getWritedDataSize()));
+            return;
+        }
+        // Otherwise the string was made as a copy, and the block stays this buffer's.
+        if (CCLuaAllocator::pushStringInBlock(stack->getLuaState(), m_pBlock, getWritedDataSize()))
+        {
+            m_pBlock = NULL;
+            m_pBuffer = m_pRead = m_pWrite = NULL;
+            m_uSize = 0;
+        }
+    }
+
 private:
     static constexpr unsigned int kPrefaultStep = 1024 * 1024;
-    bool m_bPaged;
+
+    void dropBlock()
+    {
+        if (m_pBlock)
+        {
+            CCLuaAllocator::releaseBlock(m_pBlock, CCLuaAllocator::stringBlockSize(m_uSize));
+            m_pBlock = NULL;
+            m_pBuffer = NULL;
+        }
+    }
+
+    unsigned char* m_pBlock;
     unsigned int m_uPrefaulted;
 };
 
@@ -380,9 +412,8 @@ int Task::onDebug(CURL* handle, curl_infotype type, char* data, size_t size, voi
 
 Downloader::Downloader()
     : m_nMaxConnects(10), m_bVerbose(true), m_nConnectTimeout(30), m_nTotalTimeout(0), m_nReadTimeout(30),
-      m_nMaxRetryCount(3), m_nBufferSize(kDefaultBufferSize), m_pMulti(NULL), m_pHandOverBlock(NULL),
-      m_uHandOverBlockSize(0), m_uHandOverBlockPrefaulted(0), m_nDriveBudget(kDriveBudgetMicroseconds),
-      m_uHandOverLimit(kHandOverBytesPerFrame), m_bDriving(false)
+      m_nMaxRetryCount(3), m_nBufferSize(kDefaultBufferSize), m_pMulti(NULL), m_nDriveBudget(kDriveBudgetMicroseconds),
+      m_bDriving(false)
 {
     init();
 }
@@ -395,6 +426,7 @@ Downloader::~Downloader()
 void Downloader::init()
 {
     CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
+    CCIdleWork::addWorker(this);
     m_nMaxConnects = 10;
     m_bVerbose = true;
     m_nTotalTimeout = 0;
@@ -410,13 +442,13 @@ void Downloader::init()
 void Downloader::shutdown()
 {
     CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+    CCIdleWork::removeWorker(this);
     // Tasks go with their last holder: their transfers leave the multi handle and their handlers
     // are released, without any Lua call.
     m_tasks.clear();
     m_pending.clear();
     m_active.clear();
-    m_waiting.clear();
-    releaseHandOverBlock(false);
+    m_ended.clear();
     if (m_pMulti)
     {
         curl_multi_cleanup(m_pMulti);
@@ -622,8 +654,7 @@ bool Downloader::notify(Task* task)
     {
         task->logShort("Task download success notify");
         stack->pushString("successed");
-        stack->pushStringWithLength(reinterpret_cast<const char*>(task->m_body->getBuffer()),
-                                    static_cast<int>(task->m_body->getWritedDataSize()));
+        static_cast<BodyBuffer*>(task->m_body.get())->pushTo(stack);
     }
     // The handler is given up once called, so it is never called twice.
     int handler = task->m_handler;
@@ -639,13 +670,11 @@ bool Downloader::isDriveBudgetSpent() const
     return m_bDriving && std::chrono::steady_clock::now() >= m_driveDeadline;
 }
 
-void Downloader::drive(std::set<Poco::Int64>& finished)
+void Downloader::resumePaused(std::set<Poco::Int64>& finished)
 {
-    m_driveDeadline = std::chrono::steady_clock::now() + std::chrono::microseconds(m_nDriveBudget);
-
-    // Transfers paused by the last frame go on; libcurl hands the chunk it kept over at once, and a
-    // body callback that refuses it fails the transfer here. That chunk is always taken, so every
-    // transfer moves on in every frame however the time is spent.
+    // libcurl hands the chunk it kept over at once, and a body callback that refuses it fails the
+    // transfer here. That chunk is always taken (the time is not yet being watched), so every
+    // transfer moves on whenever it is resumed.
     for (TaskList::iterator it = m_active.begin(); it != m_active.end(); ++it)
     {
         Task* task = it->get();
@@ -663,6 +692,12 @@ void Downloader::drive(std::set<Poco::Int64>& finished)
             finished.insert(task->getId());
         }
     }
+}
+
+void Downloader::drive(std::set<Poco::Int64>& finished)
+{
+    m_driveDeadline = std::chrono::steady_clock::now() + std::chrono::microseconds(m_nDriveBudget);
+    resumePaused(finished);
 
     // One pass at least; more while a socket has data and the frame's time lasts. Past the deadline
     // each transfer pauses at its next chunk, so a frame never reads more than that beyond it.
@@ -670,17 +705,7 @@ void Downloader::drive(std::set<Poco::Int64>& finished)
     for (;;)
     {
         int running = 0;
-        CURLMcode performed;
-        do
-        {
-            performed = curl_multi_perform(m_pMulti, &running);
-        } while (performed == CURLM_CALL_MULTI_PERFORM);
-        if (performed != CURLM_OK)
-        {
-            CCLog("E: curl_multi_perform:%d", performed);
-            break;
-        }
-        if (running <= 0)
+        if (!perform(running) || running <= 0)
         {
             break;
         }
@@ -713,70 +738,65 @@ void Downloader::drive(std::set<Poco::Int64>& finished)
     m_bDriving = false;
 }
 
-void Downloader::prepareHandOverBlock()
+bool Downloader::perform(int& running)
 {
-    // The large body nearest to its end.
-    const Poco::MemoryDataStream* next = NULL;
-    double nearest = 0.0;
-    for (TaskList::iterator it = m_active.begin(); it != m_active.end(); ++it)
+    CURLMcode performed;
+    do
     {
-        const Poco::MemoryDataStream* body = it->get()->m_body.get();
-        if (!body || !it->get()->isRunning() || body->getBufferSize() < CCLuaAllocator::kLargeBlockSize)
-        {
-            continue;
-        }
-        double done = static_cast<double>(body->getWritedDataSize()) / body->getBufferSize();
-        if (!next || done > nearest)
-        {
-            next = body;
-            nearest = done;
-        }
-    }
-    if (!next)
+        performed = curl_multi_perform(m_pMulti, &running);
+    } while (performed == CURLM_CALL_MULTI_PERFORM);
+    if (performed != CURLM_OK)
     {
-        releaseHandOverBlock(false);
-        return;
+        CCLog("E: curl_multi_perform:%d", performed);
+        return false;
     }
-    // Room for the string's header as well.
-    size_t wanted = static_cast<size_t>(next->getBufferSize()) + kHandOverBlockSlack;
-    if (!m_pHandOverBlock)
-    {
-        if (CCLuaAllocator::longestCachedBlock() >= wanted)
-        {
-            return;
-        }
-        m_pHandOverBlock = CCLuaAllocator::acquireBlock(wanted, false);
-        m_uHandOverBlockSize = wanted;
-        m_uHandOverBlockPrefaulted = 0;
-        if (!m_pHandOverBlock)
-        {
-            return;
-        }
-    }
-    // Keep pace with the body, a step ahead of it.
-    size_t target = std::min(m_uHandOverBlockSize,
-                             static_cast<size_t>(nearest * m_uHandOverBlockSize) + kHandOverBlockStep);
-    if (target > m_uHandOverBlockPrefaulted)
-    {
-        CCLuaAllocator::prefault(m_pHandOverBlock, m_uHandOverBlockPrefaulted, target);
-        m_uHandOverBlockPrefaulted = target;
-    }
+    return true;
 }
 
-void Downloader::releaseHandOverBlock(bool prefaultRest)
+bool Downloader::workFor(double seconds)
 {
-    if (!m_pHandOverBlock)
+    if (!m_pMulti || m_bDriving)
     {
-        return;
+        return false;
     }
-    if (prefaultRest)
+    bool running = false;
+    for (TaskList::iterator it = m_active.begin(); it != m_active.end() && !running; ++it)
     {
-        CCLuaAllocator::prefault(m_pHandOverBlock, m_uHandOverBlockPrefaulted, m_uHandOverBlockSize);
+        running = it->get()->isRunning();
     }
-    CCLuaAllocator::releaseBlock(m_pHandOverBlock, m_uHandOverBlockSize);
-    m_pHandOverBlock = NULL;
-    m_uHandOverBlockSize = 0;
-    m_uHandOverBlockPrefaulted = 0;
+    if (!running)
+    {
+        return false;
+    }
+    // The wait for the next frame takes in data as the frame's own drive does: transfers that come
+    // to the deadline pause, and finished ones wait for the frame's update to be told to Lua.
+    m_driveDeadline = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(seconds));
+    resumePaused(m_ended);
+    m_bDriving = true;
+    for (;;)
+    {
+        int transfers = 0;
+        if (!perform(transfers) || transfers <= 0)
+        {
+            break;
+        }
+        long left = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_driveDeadline - std::chrono::steady_clock::now())
+                .count());
+        if (left <= 0)
+        {
+            break;
+        }
+        int ready = 0;
+        if (curl_multi_wait(m_pMulti, NULL, 0, static_cast<int>(left), &ready) != CURLM_OK)
+        {
+            break;
+        }
+    }
+    m_bDriving = false;
+    return true;
 }
 
 void Downloader::update(float dt)
@@ -784,7 +804,6 @@ void Downloader::update(float dt)
     if (m_tasks.empty())
     {
         // Blocks kept for the next body go back to the system once nothing is downloading.
-        releaseHandOverBlock(false);
         CCLuaAllocator::trimCache();
         return;
     }
@@ -803,8 +822,10 @@ void Downloader::update(float dt)
         }
     }
 
+    // Attempts that ended while the loop waited for this frame.
+    finished.insert(m_ended.begin(), m_ended.end());
+    m_ended.clear();
     drive(finished);
-    prepareHandOverBlock();
 
     CURLMsg* message;
     int left = 0;
@@ -854,34 +875,13 @@ void Downloader::update(float dt)
         }
     }
 
-    // Tasks left waiting by earlier frames come first, then this frame's in id order. Turning a
-    // large body into a Lua string takes time: once a frame has handed over enough, the rest wait
-    // for the next frame, still in order and still notified once.
-    std::vector<Poco::Int64> order;
-    order.swap(m_waiting);
-    order.insert(order.end(), finished.begin(), finished.end());
-    unsigned long long handedOver = 0;
-    for (size_t i = 0; i < order.size(); ++i)
+    // Handlers may create or cancel tasks: each id is looked up again before it is notified.
+    for (std::set<Poco::Int64>::const_iterator it = finished.begin(); it != finished.end(); ++it)
     {
-        if (handedOver != 0 && handedOver >= m_uHandOverLimit)
-        {
-            m_waiting.insert(m_waiting.end(), order.begin() + i, order.end());
-            break;
-        }
-        // Handlers may create or cancel tasks: each id is looked up again before it is notified.
-        Poco::SharedPtr<Task> task = takeTask(order[i]);
+        Poco::SharedPtr<Task> task = takeTask(*it);
         if (!task)
         {
             continue;
-        }
-        if (task->m_state == Task::kStateSuccessed && task->m_body)
-        {
-            handedOver += task->m_body->getWritedDataSize();
-            // The string about to be made takes the block prepared for it.
-            if (task->m_body->getWritedDataSize() >= CCLuaAllocator::kLargeBlockSize)
-            {
-                releaseHandOverBlock(true);
-            }
         }
         if (notify(task.get()))
         {

@@ -4,6 +4,7 @@
 #include "MemoryDataStream.h"
 #include "Singleton.h"
 #include "cocoa/CCObject.h"
+#include "platform/CCIdleWork.h"
 
 #include <Poco/SharedPtr.h>
 #include <Poco/Types.h>
@@ -104,18 +105,15 @@ private:
 // Runs the scripts' HTTP transfers on libcurl's multi interface from the frame loop: at most
 // maxConnects at once, each failed one retried, and each task's Lua handler called once with
 // "successed" and the body or "failed" and a code. A cancelled task's handler is never called.
-// Main thread only; one per process, owned by the script engine.
-class Downloader : public CCObject, public Poco::Singleton<Downloader>
+// Besides each frame's update, the loop's wait for the next frame takes in data (idle work); Lua is
+// only ever called from the update. Main thread only; one per process, owned by the script engine.
+class Downloader : public CCObject, public Poco::Singleton<Downloader>, public CCIdleWorker
 {
 public:
-    // The receive buffer of a transfer unless a script sets BUFFERSIZE: large reads keep up with a
-    // fast server within a frame's share of time.
-    static constexpr int kDefaultBufferSize = 512 * 1024;
-    // How long one frame drives the transfers at most while their sockets have data.
+    // The receive buffer of a transfer unless a script sets BUFFERSIZE.
+    static constexpr int kDefaultBufferSize = 16384;
+    // How long one frame's update drives the transfers at most while their sockets have data.
     static constexpr int kDriveBudgetMicroseconds = 8000;
-    // Bodies handed to Lua in one frame: once this many bytes went over, the remaining finished
-    // tasks are notified in the next frame, in the same order.
-    static constexpr unsigned int kHandOverBytesPerFrame = 16 * 1024 * 1024;
 
     Downloader();
     virtual ~Downloader();
@@ -139,6 +137,8 @@ public:
     void setOption(std::string key, std::string value);
 
     virtual void update(float dt);
+    // Idle work: takes in data until `seconds` have passed; false when no transfer runs.
+    virtual bool workFor(double seconds);
 
     int getMaxConnects() const { return m_nMaxConnects; }
     bool isVerbose() const { return m_bVerbose; }
@@ -151,26 +151,16 @@ public:
     size_t getTaskCount() const { return m_tasks.size(); }
     size_t getPendingCount() const { return m_pending.size(); }
     size_t getActiveCount() const { return m_active.size(); }
-    // Finished tasks whose notification waits for the next frame.
-    size_t getWaitingCount() const { return m_waiting.size(); }
-    // A frame's time for the transfers (microseconds; 0: one chunk per transfer and frame) and the
-    // bytes of bodies handed to Lua per frame; kDriveBudgetMicroseconds and kHandOverBytesPerFrame
-    // until changed here. Kept across reset.
+    // A frame's update's time for the transfers (microseconds; 0: one chunk per transfer and
+    // frame); kDriveBudgetMicroseconds until changed here. Kept across reset.
     void setDriveBudget(int microseconds) { m_nDriveBudget = microseconds; }
     int getDriveBudget() const { return m_nDriveBudget; }
-    void setHandOverLimit(unsigned int bytes) { m_uHandOverLimit = bytes; }
-    unsigned int getHandOverLimit() const { return m_uHandOverLimit; }
     // The task of an id not yet notified (null when there is none).
     Poco::SharedPtr<Task> findTask(Poco::Int64 id) const;
 
 private:
     friend class Task;
     typedef std::list<Poco::SharedPtr<Task>> TaskList;
-    // The prepared block holds a body and a Lua string's header; it is faulted in this far ahead
-    // of the body's progress.
-    static constexpr size_t kHandOverBlockSlack = 256;
-    static constexpr size_t kHandOverBlockStep = 4 * 1024 * 1024;
-
     Poco::Int64 addTask(Task* task);
     // Takes the task out of tasks and out of active or pending.
     Poco::SharedPtr<Task> takeTask(Poco::Int64 id);
@@ -179,13 +169,12 @@ private:
     void decide(Task* task, CURLcode result);
     // Runs libcurl for this frame: until no socket has data or the frame's budget is spent.
     void drive(std::set<Poco::Int64>& finished);
-    // True once this frame's time for the transfers is over: a body chunk then waits.
+    // Resumes the transfers paused at the end of the last drive; those that fail at it end there.
+    void resumePaused(std::set<Poco::Int64>& finished);
+    // curl_multi_perform until it needs no immediate call; false (logged) when it fails.
+    bool perform(int& running);
+    // True once the drive's time for the transfers is over: a body chunk then waits.
     bool isDriveBudgetSpent() const;
-    // Faults in, a little in each frame, the block that the next large body will be copied into
-    // when it is handed to Lua, unless one is kept already.
-    void prepareHandOverBlock();
-    // Gives the prepared block to the Lua state's allocator, all of it faulted in when asked.
-    void releaseHandOverBlock(bool prefaultRest);
 
     std::map<Poco::Int64, Poco::SharedPtr<Task>> m_tasks;
     TaskList m_pending;
@@ -199,13 +188,9 @@ private:
     int m_nBufferSize;
     std::string m_strUserAgent;
     CURLM* m_pMulti;
-    // Ids finished in an earlier frame whose notification waits, in notification order.
-    std::vector<Poco::Int64> m_waiting;
-    void* m_pHandOverBlock;
-    size_t m_uHandOverBlockSize;
-    size_t m_uHandOverBlockPrefaulted;
+    // Ids of attempts that ended in idle work, told to Lua by the next update.
+    std::set<Poco::Int64> m_ended;
     int m_nDriveBudget;
-    unsigned int m_uHandOverLimit;
     bool m_bDriving;
     std::chrono::steady_clock::time_point m_driveDeadline;
 };

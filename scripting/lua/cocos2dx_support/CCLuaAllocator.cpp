@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 extern "C"
@@ -30,6 +34,14 @@ std::mutex s_cacheMutex;
 std::vector<KeptBlock> s_kept;
 size_t s_keptBytes = 0;
 
+// A block offered to the next string of its size this thread's Lua state makes (pushStringInBlock).
+struct Offer
+{
+    void* block;
+    size_t size;
+};
+__thread Offer s_offer = {NULL, 0};
+
 size_t pageSize()
 {
     static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -49,6 +61,127 @@ void* mapPages(size_t length, bool prefault)
                        MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0), -1, 0);
     return start == MAP_FAILED ? NULL : start;
 }
+
+// The allocator's helper thread: it faults in the pages asked for by prefaultInBackground, a piece
+// of each range in turn so that every body being written gets pages early on, and unmaps the blocks
+// given back to the system, so neither page allocation nor page freeing holds up the main thread.
+// Only MADV_POPULATE_WRITE faults pages in: it maps pages without reading or writing them, so a
+// writer meanwhile, or a range given back and mapped anew, is never disturbed (at worst pages of a
+// new mapping are faulted in early). Pieces are small: while one is faulted in, the main thread's
+// own mapping changes wait for it.
+class PageWorker
+{
+public:
+    static PageWorker& shared()
+    {
+        static PageWorker worker;
+        return worker;
+    }
+
+    bool canPrefault() const { return m_bCanPrefault; }
+
+    void prefault(char* from, char* to)
+    {
+        ask([&] { m_prefaults.push_back({from, to}); });
+    }
+
+    void unmap(void* start, size_t length)
+    {
+        ask([&] { m_unmaps.push_back({static_cast<char*>(start), static_cast<char*>(start) + length}); });
+    }
+
+private:
+    static constexpr size_t kPiece = 64 * 1024;
+
+    struct Range
+    {
+        char* from;
+        char* to;
+    };
+
+    PageWorker() : m_bCanPrefault(probe()), m_bStopping(false) {}
+
+    ~PageWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+        {
+            m_thread.join();
+        }
+    }
+
+    template <typename Enqueue> void ask(Enqueue enqueue)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            enqueue();
+            if (!m_thread.joinable())
+            {
+                m_thread = std::thread(&PageWorker::run, this);
+            }
+        }
+        m_wake.notify_one();
+    }
+
+    static bool probe()
+    {
+        size_t page = pageSize();
+        void* scratch = mmap(NULL, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (scratch == MAP_FAILED)
+        {
+            return false;
+        }
+        bool works = madvise(scratch, page, MADV_POPULATE_WRITE) == 0;
+        munmap(scratch, page);
+        return works;
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [this] { return m_bStopping || !m_unmaps.empty() || !m_prefaults.empty(); });
+            // Blocks given back go first, also when stopping: the memory is the system's again.
+            if (!m_unmaps.empty())
+            {
+                Range range = m_unmaps.front();
+                m_unmaps.pop_front();
+                lock.unlock();
+                munmap(range.from, range.to - range.from);
+                lock.lock();
+                continue;
+            }
+            if (m_bStopping)
+            {
+                return;
+            }
+            Range range = m_prefaults.front();
+            m_prefaults.pop_front();
+            char* end = range.to - range.from > static_cast<ptrdiff_t>(kPiece) ? range.from + kPiece : range.to;
+            if (end < range.to)
+            {
+                m_prefaults.push_back({end, range.to});
+            }
+            lock.unlock();
+            // Fails harmlessly on a range that was unmapped meanwhile.
+            madvise(range.from, end - range.from, MADV_POPULATE_WRITE);
+            lock.lock();
+        }
+    }
+
+    const bool m_bCanPrefault;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Range> m_prefaults;
+    std::deque<Range> m_unmaps;
+    bool m_bStopping;
+    std::thread m_thread;
+};
 
 // Takes the kept block that fits best: the smallest one that is long enough, else the longest.
 bool takeKept(size_t length, KeptBlock& out)
@@ -76,6 +209,40 @@ bool takeKept(size_t length, KeptBlock& out)
     s_kept.erase(s_kept.begin() + index);
     s_keptBytes -= out.length;
     return true;
+}
+
+// The header's size as Lua itself counts it: the block a scratch state asks for a string of a known
+// length, less the characters and the terminator.
+size_t probeStringHeader()
+{
+    struct Probe
+    {
+        static void* allocate(void* ud, void* block, size_t oldSize, size_t newSize)
+        {
+            size_t& longest = *static_cast<size_t*>(ud);
+            if (!block && oldSize == LUA_TSTRING && newSize > longest)
+            {
+                longest = newSize;
+            }
+            if (newSize == 0)
+            {
+                free(block);
+                return NULL;
+            }
+            return realloc(block, newSize);
+        }
+    };
+    const size_t kLength = 4096;
+    size_t longest = 0;
+    lua_State* L = lua_newstate(&Probe::allocate, &longest);
+    if (!L)
+    {
+        return 0;
+    }
+    std::string text(kLength, 'x');
+    lua_pushlstring(L, text.data(), text.size());
+    lua_close(L);
+    return longest > kLength ? longest - kLength - 1 : 0;
 }
 
 // Same message as the standard library's panic function, which Lua then follows by aborting.
@@ -106,7 +273,17 @@ void* CCLuaAllocator::allocate(void*, void* block, size_t oldSize, size_t newSiz
         {
             return NULL;
         }
-        return newSize >= kLargeBlockSize ? acquireBlock(newSize, true) : malloc(newSize);
+        if (newSize < kLargeBlockSize)
+        {
+            return malloc(newSize);
+        }
+        if (s_offer.block && oldSize == LUA_TSTRING && newSize == s_offer.size)
+        {
+            void* offered = s_offer.block;
+            s_offer.block = NULL;
+            return offered;
+        }
+        return acquireBlock(newSize, true);
     }
     bool wasLarge = oldSize >= kLargeBlockSize;
     if (newSize == 0)
@@ -204,13 +381,14 @@ void CCLuaAllocator::releaseBlock(void* block, size_t size)
             s_kept.erase(s_kept.begin());
         }
     }
+    // Freeing many pages takes a while: the helper thread does it.
     if (block)
     {
-        munmap(block, length);
+        PageWorker::shared().unmap(block, length);
     }
     for (const KeptBlock& old : dropped)
     {
-        munmap(old.start, old.length);
+        PageWorker::shared().unmap(old.start, old.length);
     }
 }
 
@@ -234,6 +412,23 @@ void CCLuaAllocator::prefault(void* block, size_t from, size_t to)
     }
 }
 
+bool CCLuaAllocator::prefaultInBackground(void* block, size_t from, size_t to)
+{
+    PageWorker& worker = PageWorker::shared();
+    if (!worker.canPrefault())
+    {
+        return false;
+    }
+    size_t page = pageSize();
+    char* first = static_cast<char*>(block) + from / page * page;
+    char* end = static_cast<char*>(block) + mappedLength(to);
+    if (first < end)
+    {
+        worker.prefault(first, end);
+    }
+    return true;
+}
+
 void CCLuaAllocator::trimCache()
 {
     std::vector<KeptBlock> dropped;
@@ -244,7 +439,7 @@ void CCLuaAllocator::trimCache()
     }
     for (const KeptBlock& old : dropped)
     {
-        munmap(old.start, old.length);
+        PageWorker::shared().unmap(old.start, old.length);
     }
 }
 
@@ -263,6 +458,41 @@ size_t CCLuaAllocator::longestCachedBlock()
         longest = std::max(longest, kept.length);
     }
     return longest;
+}
+
+size_t CCLuaAllocator::stringHeaderSize()
+{
+    static const size_t header = probeStringHeader();
+    return header;
+}
+
+bool CCLuaAllocator::pushStringInBlock(lua_State* L, void* block, size_t length)
+{
+    const char* chars = static_cast<const char*>(block) + stringHeaderSize();
+    size_t size = stringBlockSize(length);
+    if (stringHeaderSize() == 0 || size < kLargeBlockSize)
+    {
+        lua_pushlstring(L, chars, length);
+        return false;
+    }
+    // With the collector stopped the push makes exactly one object, the string: no collection step,
+    // and so no finalizer making strings of its own, can come between the offer and the string.
+    bool collecting = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
+    if (collecting)
+    {
+        lua_gc(L, LUA_GCSTOP, 0);
+    }
+    s_offer.block = block;
+    s_offer.size = size;
+    // Lua copies the characters onto themselves: glibc's copy sees the same address and does nothing.
+    lua_pushlstring(L, chars, length);
+    bool taken = s_offer.block == NULL;
+    s_offer.block = NULL;
+    if (collecting)
+    {
+        lua_gc(L, LUA_GCRESTART, 0);
+    }
+    return taken;
 }
 
 NS_CC_END

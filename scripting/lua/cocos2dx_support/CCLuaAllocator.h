@@ -17,7 +17,9 @@ NS_CC_BEGIN
 // faulted in with one call instead of one page fault per page while Lua copies into them, and a
 // block given back is kept for a while, so that the next large block of about the same size needs
 // no fresh memory at all. The downloader's body buffers come from the same pages: a body handed to
-// Lua as a string leaves behind the block that the next body's string is copied into.
+// Lua as a string is made in its own block, where the string's header was left room for, so the body
+// is never copied on its way into Lua. Blocks given back to the system are unmapped by a helper
+// thread, which also faults in body blocks ahead of their writes.
 //
 // A block is page-backed exactly when its size is at least kLargeBlockSize, whoever allocated it.
 // Safe from any thread.
@@ -38,16 +40,34 @@ public:
     // every page is faulted in before the block is answered (a block about to be filled at once);
     // otherwise only a reused block's pages are present. Null when no memory is to be had.
     static void* acquireBlock(size_t size, bool prefault);
-    // Gives back a block of acquireBlock of that size: kept for reuse, or unmapped.
+    // Gives back a block of acquireBlock of that size: kept for reuse, or unmapped (soon, on the
+    // helper thread).
     static void releaseBlock(void* block, size_t size);
     // Faults in the pages of [block + from, block + to) of a block of acquireBlock at once.
     static void prefault(void* block, size_t from, size_t to);
-    // Unmaps every kept block.
+    // Has a helper thread fault in the pages of [block + from, block + to) of a block of acquireBlock,
+    // a piece at a time, while the caller goes on writing into it: the caller's writes then seldom
+    // wait for fresh pages. Page contents are never touched, so the block may be written, handed to
+    // Lua or given back meanwhile. Answers false (nothing asked) where the kernel cannot fault pages
+    // in without writing them.
+    static bool prefaultInBackground(void* block, size_t from, size_t to);
+    // Unmaps every kept block (on the helper thread).
     static void trimCache();
     // Bytes of the blocks kept for reuse.
     static size_t cachedBytes();
     // Bytes of the longest kept block (0: none).
     static size_t longestCachedBlock();
+
+    // Bytes in front of a Lua string's characters in the block that holds it (the string's header).
+    static size_t stringHeaderSize();
+    // Bytes of the block that holds a Lua string of `length` characters and its terminator.
+    static size_t stringBlockSize(size_t length) { return stringHeaderSize() + length + 1; }
+    // Pushes the `length` bytes at block + stringHeaderSize() as a Lua string made in that block
+    // itself, so they are not copied. `block` comes from acquireBlock(stringBlockSize(length)), and L
+    // is served by allocate. Answers true when the string took the block, which then belongs to the
+    // Lua state; false when the string was made elsewhere (a copy, e.g. a block under
+    // kLargeBlockSize): the block is then still the caller's.
+    static bool pushStringInBlock(lua_State* L, void* block, size_t length);
 };
 
 NS_CC_END
