@@ -2,6 +2,7 @@
 #include "CCApplication.h"
 #include "CCClock.h"
 #include "CCDirector.h"
+#include "CCIdleWork.h"
 #include "gl_support.h"
 #include <cstdlib>
 #include <functional>
@@ -85,6 +86,46 @@ TEST_F(GLApplicationTest, RunDrivesTheDirectorAtItsAnimationIntervalForTheGivenF
         EXPECT_NEAR(wait, 1.0 / 30.0, 1e-9);
     }
     EXPECT_TRUE(CCEGLView::hasSharedOpenGLView());
+}
+
+TEST_F(GLApplicationTest, IdleWorkGetsTheWaitBeforeTheLoopSleepsWhatIsLeft)
+{
+    // Uses a third of each wait (moving the loop's manual clock), then has nothing more to do.
+    struct Worker : CCIdleWorker
+    {
+        FrameApp* app;
+        std::vector<double> offered;
+        bool workFor(double seconds) override
+        {
+            offered.push_back(seconds);
+            app->clock.advance(seconds / 3.0);
+            return true;
+        }
+    } worker;
+    worker.app = m_app.get();
+    CCIdleWork::addWorker(&worker);
+    m_app->onLaunch = [&]()
+    {
+        CCDirector::sharedDirector()->setOpenGLView(m_pView);
+        CCDirector::sharedDirector()->setAnimationInterval(1.0 / 30.0);
+        return true;
+    };
+    m_app->setMaxFrames(3);
+    m_app->run();
+    CCIdleWork::removeWorker(&worker);
+
+    ASSERT_EQ(worker.offered.size(), 2u);
+    ASSERT_EQ(m_app->waits.size(), 2u);
+    for (int i = 0; i < 2; ++i)
+    {
+        // The offer is in real time, a little less than the wait by the time the worker gets it.
+        EXPECT_LE(worker.offered[i], 1.0 / 30.0 + 1e-9);
+        EXPECT_GT(worker.offered[i], 1.0 / 30.0 - 0.01);
+        EXPECT_NEAR(m_app->waits[i], 1.0 / 30.0 - worker.offered[i] / 3.0, 1e-9);
+    }
+    // Once removed, a worker is offered nothing.
+    CCIdleWork::runFor(0.01);
+    EXPECT_EQ(worker.offered.size(), 2u);
 }
 
 TEST_F(GLApplicationTest, PausedDirectorGetsFourFramesASecond)
