@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -209,6 +211,53 @@ TEST(LuaAllocatorTest, LargeBlockBecomesTheStringWithoutACopyAndSmallOnesAreCopi
         }
     }
     lua_close(L);
+    CCLuaAllocator::trimCache();
+}
+
+TEST(LuaAllocatorTest, PagesFaultedInInTheBackgroundLeaveWritesMeanwhileIntact)
+{
+    const size_t size = 24 * kLarge;
+    unsigned char* written = static_cast<unsigned char*>(CCLuaAllocator::acquireBlock(size, false));
+    unsigned char* untouched = static_cast<unsigned char*>(CCLuaAllocator::acquireBlock(size, false));
+    ASSERT_NE(nullptr, written);
+    ASSERT_NE(nullptr, untouched);
+    if (!CCLuaAllocator::prefaultInBackground(written, 0, size))
+    {
+        CCLuaAllocator::releaseBlock(written, size);
+        CCLuaAllocator::releaseBlock(untouched, size);
+        GTEST_SKIP() << "this kernel cannot fault pages in without writing them";
+    }
+    ASSERT_TRUE(CCLuaAllocator::prefaultInBackground(untouched, 0, size));
+    for (size_t i = 0; i < size; ++i)
+    {
+        written[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        wrong += written[i] != static_cast<unsigned char>(i * 7 + (i >> 12));
+    }
+    EXPECT_EQ(0u, wrong);
+
+    // The block nobody wrote ends up with every page present, and still all zeros.
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> present(size / page);
+    auto allPresent = [&]
+    {
+        if (mincore(untouched, size, present.data()) != 0)
+        {
+            return false;
+        }
+        return std::all_of(present.begin(), present.end(), [](unsigned char v) { return (v & 1) != 0; });
+    };
+    for (int i = 0; i < 500 && !allPresent(); ++i)
+    {
+        usleep(10000);
+    }
+    EXPECT_TRUE(allPresent());
+    EXPECT_TRUE(std::all_of(untouched, untouched + size, [](unsigned char v) { return v == 0; }));
+    CCLuaAllocator::releaseBlock(written, size);
+    CCLuaAllocator::releaseBlock(untouched, size);
     CCLuaAllocator::trimCache();
 }
 

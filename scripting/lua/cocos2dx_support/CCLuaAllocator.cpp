@@ -72,10 +72,11 @@ void* mapPages(size_t length, bool prefault)
 class PageWorker
 {
 public:
+    // Never destroyed: Lua states may still give blocks back while the process exits.
     static PageWorker& shared()
     {
-        static PageWorker worker;
-        return worker;
+        static PageWorker* worker = new PageWorker();
+        return *worker;
     }
 
     bool canPrefault() const { return m_bCanPrefault; }
@@ -90,6 +91,17 @@ public:
         ask([&] { m_unmaps.push_back({static_cast<char*>(start), static_cast<char*>(start) + length}); });
     }
 
+    // Drops what is still to be faulted in of [start, start + length): the block is given back.
+    void forget(void* start, size_t length)
+    {
+        char* from = static_cast<char*>(start);
+        char* to = from + length;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_prefaults.erase(std::remove_if(m_prefaults.begin(), m_prefaults.end(),
+                                         [&](const Range& range) { return range.from < to && from < range.to; }),
+                          m_prefaults.end());
+    }
+
 private:
     static constexpr size_t kPiece = 64 * 1024;
 
@@ -99,29 +111,17 @@ private:
         char* to;
     };
 
-    PageWorker() : m_bCanPrefault(probe()), m_bStopping(false) {}
-
-    ~PageWorker()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bStopping = true;
-        }
-        m_wake.notify_one();
-        if (m_thread.joinable())
-        {
-            m_thread.join();
-        }
-    }
+    PageWorker() : m_bCanPrefault(probe()), m_bStarted(false) {}
 
     template <typename Enqueue> void ask(Enqueue enqueue)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             enqueue();
-            if (!m_thread.joinable())
+            if (!m_bStarted)
             {
-                m_thread = std::thread(&PageWorker::run, this);
+                std::thread(&PageWorker::run, this).detach();
+                m_bStarted = true;
             }
         }
         m_wake.notify_one();
@@ -145,8 +145,8 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;)
         {
-            m_wake.wait(lock, [this] { return m_bStopping || !m_unmaps.empty() || !m_prefaults.empty(); });
-            // Blocks given back go first, also when stopping: the memory is the system's again.
+            m_wake.wait(lock, [this] { return !m_unmaps.empty() || !m_prefaults.empty(); });
+            // Blocks given back go first: the memory is the system's again.
             if (!m_unmaps.empty())
             {
                 Range range = m_unmaps.front();
@@ -155,10 +155,6 @@ private:
                 munmap(range.from, range.to - range.from);
                 lock.lock();
                 continue;
-            }
-            if (m_bStopping)
-            {
-                return;
             }
             Range range = m_prefaults.front();
             m_prefaults.pop_front();
@@ -179,8 +175,7 @@ private:
     std::condition_variable m_wake;
     std::deque<Range> m_prefaults;
     std::deque<Range> m_unmaps;
-    bool m_bStopping;
-    std::thread m_thread;
+    bool m_bStarted;
 };
 
 // Takes the kept block that fits best: the smallest one that is long enough, else the longest.
@@ -365,6 +360,7 @@ void CCLuaAllocator::releaseBlock(void* block, size_t size)
         return;
     }
     size_t length = mappedLength(size);
+    PageWorker::shared().forget(block, length);
     std::vector<KeptBlock> dropped;
     {
         std::lock_guard<std::mutex> lock(s_cacheMutex);
