@@ -112,8 +112,9 @@ class Downloader : public CCObject, public Poco::Singleton<Downloader>, public C
 public:
     // The receive buffer of a transfer unless a script sets BUFFERSIZE.
     static constexpr int kDefaultBufferSize = 16384;
-    // How long one frame's update drives the transfers at most while their sockets have data.
-    static constexpr int kDriveBudgetMicroseconds = 8000;
+    // How long one frame's update drives the transfers at most while their sockets have data: a
+    // modest share of a 60 Hz frame, since the wait for the next frame drives them as well.
+    static constexpr int kDriveBudgetMicroseconds = 4000;
 
     Downloader();
     virtual ~Downloader();
