@@ -44,6 +44,29 @@ private:
     int m_top;
     int m_exceptions;
 };
+
+// Runs `work` (answering the result) with the stack top restored afterwards; 0 without a state.
+template <typename Work> int withStackTop(CCLuaStack* pStack, Work work)
+{
+    lua_State* L = pStack->getLuaState();
+    if (!L)
+    {
+        return 0;
+    }
+    StackTopGuard guard(L);
+    return work(L);
+}
+
+// Calls a handler (none: 0) with the arguments `pushArguments` pushes, which answers their count.
+template <typename Push> int callHandler(CCLuaStack* pStack, int nHandler, Push pushArguments)
+{
+    if (!nHandler)
+    {
+        return 0;
+    }
+    return withStackTop(pStack, [&](lua_State* L)
+                        { return pStack->executeFunctionByHandler(nHandler, pushArguments(L)); });
+}
 } // namespace
 
 CCLuaEngine* CCLuaEngine::m_defaultEngine = NULL;
@@ -105,35 +128,18 @@ void CCLuaEngine::removeScriptHandler(int nHandler)
 
 int CCLuaEngine::executeString(const char* codes)
 {
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    return m_pLuaStack->executeString(codes);
+    return withStackTop(m_pLuaStack, [&](lua_State*) { return m_pLuaStack->executeString(codes); });
 }
 
 int CCLuaEngine::executeScriptFile(const char* filename)
 {
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    return m_pLuaStack->executeScriptFile(filename);
+    return withStackTop(m_pLuaStack, [&](lua_State*) { return m_pLuaStack->executeScriptFile(filename); });
 }
 
 int CCLuaEngine::executeGlobalFunction(const char* functionName)
 {
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    return m_pLuaStack->executeGlobalFunction(functionName);
+    return withStackTop(m_pLuaStack,
+                        [&](lua_State*) { return m_pLuaStack->executeGlobalFunction(functionName); });
 }
 
 namespace
@@ -141,19 +147,13 @@ namespace
 // The key and tap events: the item's tag, then the item.
 int callMenuItemHandler(CCLuaStack* pStack, int nHandler, CCMenuItem* pMenuItem)
 {
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = pStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    pStack->pushInt(pMenuItem->getTag());
-    pStack->pushCCObject(pMenuItem, "CCMenuItem");
-    return pStack->executeFunctionByHandler(nHandler, 2);
+    return callHandler(pStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           pStack->pushInt(pMenuItem->getTag());
+                           pStack->pushCCObject(pMenuItem, "CCMenuItem");
+                           return 2;
+                       });
 }
 } // namespace
 
@@ -165,44 +165,28 @@ int CCLuaEngine::executeMenuItemKeyEvent(CCMenuItem* pMenuItem, bool bDown)
 
 int CCLuaEngine::executeInputBoxEvent(int nHandler, const char* pszText, bool bConfirmed)
 {
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushString(pszText);
-    m_pLuaStack->pushBoolean(bConfirmed);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 2);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushString(pszText);
+                           m_pLuaStack->pushBoolean(bConfirmed);
+                           return 2;
+                       });
 }
 
 int CCLuaEngine::executeMessageBoxEvent(int nHandler, int nButton)
 {
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushInt(nButton);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushInt(nButton);
+                           return 1;
+                       });
 }
 
 int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction)
 {
     int nHandler = pNode ? pNode->getScriptHandler() : 0;
-    if (!nHandler)
-    {
-        return 0;
-    }
     const char* pszAction = NULL;
     switch (nAction)
     {
@@ -224,14 +208,12 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction)
     default:
         return 0;
     }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushString(pszAction);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushString(pszAction);
+                           return 1;
+                       });
 }
 
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
@@ -239,7 +221,8 @@ int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
     int nHandler = 0;
     if (pMenuItem)
     {
-        nHandler = pMenuItem->isEnabled() ? pMenuItem->getScriptTapHandler() : pMenuItem->getDisabledTapHandler();
+        nHandler =
+            pMenuItem->isEnabled() ? pMenuItem->getScriptTapHandler() : pMenuItem->getDisabledTapHandler();
     }
     return callMenuItemHandler(m_pLuaStack, nHandler, pMenuItem);
 }
@@ -247,74 +230,49 @@ int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem)
 int CCLuaEngine::executeMenuItemEnabledEvent(CCMenuItem* pMenuItem)
 {
     int nHandler = pMenuItem ? pMenuItem->getEnabledEventHandler() : 0;
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushBoolean(pMenuItem->isEnabled());
-    m_pLuaStack->pushCCObject(pMenuItem, "CCMenuItem");
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 2);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushBoolean(pMenuItem->isEnabled());
+                           m_pLuaStack->pushCCObject(pMenuItem, "CCMenuItem");
+                           return 2;
+                       });
 }
 
 int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter, const char* pszName)
 {
     int nHandler = pNotificationCenter ? pNotificationCenter->getScriptHandler() : 0;
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushString(pszName);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushString(pszName);
+                           return 1;
+                       });
 }
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget)
 {
     int nHandler = pAction ? pAction->getScriptHandler() : 0;
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    int numArgs = 0;
-    if (pTarget)
-    {
-        m_pLuaStack->pushCCObject(pTarget, "CCNode");
-        numArgs = 1;
-    }
-    return m_pLuaStack->executeFunctionByHandler(nHandler, numArgs);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           if (!pTarget)
+                           {
+                               return 0;
+                           }
+                           m_pLuaStack->pushCCObject(pTarget, "CCNode");
+                           return 1;
+                       });
 }
 
 int CCLuaEngine::executeSchedule(int nHandler, float dt, CCNode* pNode)
 {
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushFloat(dt);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushFloat(dt);
+                           return 1;
+                       });
 }
 
 namespace
@@ -348,21 +306,19 @@ int executeLayerSingleTouch(CCLuaStack* pStack, CCLayer* pLayer, int eventType, 
 {
     int nHandler = layerTouchHandler(pLayer);
     const char* pszPhase = layerTouchPhaseName(eventType, pre);
-    if (!nHandler || !pszPhase || !pTouch)
+    if (!pszPhase || !pTouch)
     {
         return 0;
     }
-    lua_State* L = pStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    CCPoint pt = touchLocation(pTouch);
-    pStack->pushString(pszPhase);
-    pStack->pushFloat(pt.x);
-    pStack->pushFloat(pt.y);
-    return pStack->executeFunctionByHandler(nHandler, 3);
+    return callHandler(pStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           CCPoint pt = touchLocation(pTouch);
+                           pStack->pushString(pszPhase);
+                           pStack->pushFloat(pt.x);
+                           pStack->pushFloat(pt.y);
+                           return 3;
+                       });
 }
 } // namespace
 
@@ -370,32 +326,31 @@ int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet*
 {
     int nHandler = layerTouchHandler(pLayer);
     const char* pszPhase = layerTouchPhaseName(eventType, false);
-    if (!nHandler || !pszPhase || !pTouches)
+    if (!pszPhase || !pTouches)
     {
         return 0;
     }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushString(pszPhase);
-    // x, y and id of each touch in turn, in the set's order: {x1, y1, id1, x2, y2, id2, ...}.
-    lua_newtable(L);
-    int i = 1;
-    for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it)
-    {
-        CCTouch* pTouch = static_cast<CCTouch*>(*it);
-        CCPoint pt = touchLocation(pTouch);
-        lua_pushnumber(L, pt.x);
-        lua_rawseti(L, -2, i++);
-        lua_pushnumber(L, pt.y);
-        lua_rawseti(L, -2, i++);
-        lua_pushnumber(L, pTouch->getID());
-        lua_rawseti(L, -2, i++);
-    }
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 2);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State* L)
+                       {
+                           m_pLuaStack->pushString(pszPhase);
+                           // x, y and id of each touch in turn, in the set's order:
+                           // {x1, y1, id1, x2, y2, id2, ...}.
+                           lua_newtable(L);
+                           int i = 1;
+                           for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it)
+                           {
+                               CCTouch* pTouch = static_cast<CCTouch*>(*it);
+                               CCPoint pt = touchLocation(pTouch);
+                               lua_pushnumber(L, pt.x);
+                               lua_rawseti(L, -2, i++);
+                               lua_pushnumber(L, pt.y);
+                               lua_rawseti(L, -2, i++);
+                               lua_pushnumber(L, pTouch->getID());
+                               lua_rawseti(L, -2, i++);
+                           }
+                           return 2;
+                       });
 }
 
 int CCLuaEngine::executeLayerPreTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch)
@@ -411,20 +366,14 @@ int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch*
 int CCLuaEngine::executeTextFieldCharEvent(CCTextField* pTextField, const char* pszText, int nValue)
 {
     int nHandler = pTextField ? pTextField->getOnCharEventHandler() : 0;
-    if (!nHandler)
-    {
-        return 0;
-    }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushCCObject(pTextField, "CCTextField");
-    m_pLuaStack->pushString(pszText ? pszText : "");
-    m_pLuaStack->pushInt(nValue);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 3);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushCCObject(pTextField, "CCTextField");
+                           m_pLuaStack->pushString(pszText ? pszText : "");
+                           m_pLuaStack->pushInt(nValue);
+                           return 3;
+                       });
 }
 
 int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType)
@@ -443,60 +392,55 @@ int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType)
     default:
         break;
     }
-    if (!nHandler || !pszKey)
+    if (!pszKey)
     {
         return 0;
     }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushString(pszKey);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 1);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           m_pLuaStack->pushString(pszKey);
+                           return 1;
+                       });
 }
 
 int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue)
 {
     CCScriptHandlerEntry* pEntry = pLayer ? pLayer->getScriptAccelerateHandlerEntry() : NULL;
     int nHandler = pEntry ? pEntry->getHandler() : 0;
-    if (!nHandler || !pAccelerationValue)
+    if (!pAccelerationValue)
     {
         return 0;
     }
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    // The readings pass through single precision on their way to Lua.
-    m_pLuaStack->pushFloat((float)pAccelerationValue->x);
-    m_pLuaStack->pushFloat((float)pAccelerationValue->y);
-    m_pLuaStack->pushFloat((float)pAccelerationValue->z);
-    m_pLuaStack->pushFloat((float)pAccelerationValue->timestamp);
-    return m_pLuaStack->executeFunctionByHandler(nHandler, 4);
+    return callHandler(m_pLuaStack, nHandler,
+                       [&](lua_State*)
+                       {
+                           // The readings pass through single precision on their way to Lua.
+                           m_pLuaStack->pushFloat((float)pAccelerationValue->x);
+                           m_pLuaStack->pushFloat((float)pAccelerationValue->y);
+                           m_pLuaStack->pushFloat((float)pAccelerationValue->z);
+                           m_pLuaStack->pushFloat((float)pAccelerationValue->timestamp);
+                           return 4;
+                       });
 }
 
 int CCLuaEngine::executeEvent(int nHandler, const char* pEventName, CCObject* pEventSource,
                               const char* pEventSourceClassName)
 {
     // No test of the id for 0: an unknown id is reported by the stack like any stale handler.
-    lua_State* L = m_pLuaStack->getLuaState();
-    if (!L)
-    {
-        return 0;
-    }
-    StackTopGuard guard(L);
-    m_pLuaStack->pushString(pEventName);
-    int numArgs = 1;
-    if (pEventSource)
-    {
-        m_pLuaStack->pushCCObject(pEventSource, pEventSourceClassName ? pEventSourceClassName : "CCObject");
-        numArgs = 2;
-    }
-    return m_pLuaStack->executeFunctionByHandler(nHandler, numArgs);
+    return withStackTop(m_pLuaStack,
+                        [&](lua_State*)
+                        {
+                            m_pLuaStack->pushString(pEventName);
+                            int numArgs = 1;
+                            if (pEventSource)
+                            {
+                                m_pLuaStack->pushCCObject(
+                                    pEventSource, pEventSourceClassName ? pEventSourceClassName : "CCObject");
+                                numArgs = 2;
+                            }
+                            return m_pLuaStack->executeFunctionByHandler(nHandler, numArgs);
+                        });
 }
 
 bool CCLuaEngine::handleAssert(bool bCondition, const char* pszMessage)
