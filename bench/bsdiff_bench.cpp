@@ -7,6 +7,7 @@
 // at most 1.0) and the patch size ratio (target: at most 1.05), and checks that each tool applies the other's
 // patch.
 #include "BsDiff.h"
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,8 @@
 #include <vector>
 
 extern char** environ;
+
+using namespace benchsupport;
 
 namespace
 {
@@ -363,77 +366,23 @@ void BM_DebianBspatch(benchmark::State& state)
     }
 }
 
-double fastest(const std::vector<double>& v)
+// Whole runs of a program, one per repetition, interleaved at random between the four; each is
+// judged by its fastest run.
+void programRuns(benchmark::internal::Benchmark* b)
 {
-    return *std::min_element(v.begin(), v.end());
+    b->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply(keepFastest);
 }
 
-BENCHMARK(BM_OurBsdiff)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_DebianBsdiff)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_OurBspatch)
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_DebianBspatch)
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    std::map<std::string, double> fastest;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred)
-            {
-                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatio(const char* what, double ratio, double target)
-{
-    std::printf("ratio %s: %.3f (target <= %.2f) %s\n", what, ratio, target,
-                ratio <= target ? "met" : "MISSED");
-}
+BENCHMARK(BM_OurBsdiff)->Repetitions(3)->Apply(programRuns);
+BENCHMARK(BM_DebianBsdiff)->Repetitions(3)->Apply(programRuns);
+BENCHMARK(BM_OurBspatch)->Repetitions(15)->Apply(programRuns);
+BENCHMARK(BM_DebianBspatch)->Repetitions(15)->Apply(programRuns);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!initializeInterleaved(argc, argv))
     {
         return 1;
     }
@@ -503,9 +452,10 @@ int main(int argc, char** argv)
                     "gives the new file: %s\n",
                     ours.size(), debian.size(), ours == debian ? " (byte-identical)" : "",
                     same ? "yes" : "NO");
-        printRatio("our bsdiff / Debian's bsdiff (time)", ourDiff / debianDiff, 1.0);
-        printRatio("our bspatch / Debian's bspatch (time)", ourPatch / debianPatch, 1.0);
-        printRatio("our patch size / Debian's", static_cast<double>(ours.size()) / debian.size(), 1.05);
+        printAtMost("ratio our bsdiff / Debian's bsdiff (time)", ourDiff / debianDiff, 1.0);
+        printAtMost("ratio our bspatch / Debian's bspatch (time)", ourPatch / debianPatch, 1.0);
+        printAtMost("ratio our patch size / Debian's", static_cast<double>(ours.size()) / debian.size(),
+                    1.05);
         status = same ? 0 : 1;
     }
     else

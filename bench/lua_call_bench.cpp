@@ -10,16 +10,14 @@
 #include "tolua++.h"
 #include "tolua_fix.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
-#include <unistd.h>
 
 using namespace cocos2d;
+using namespace benchsupport;
 
 namespace
 {
@@ -109,62 +107,17 @@ void BM_BareFunctionCall(benchmark::State& state)
     runCalls(state, "bareCalls");
 }
 
-// Many short repetitions, interleaved at random between the two (see main), judged by their fastest
-// run: load on the machine only ever adds time, and it hits both alike.
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-BENCHMARK(BM_BoundMethodCall)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.05)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_BoundMethodCallWithPeer)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.05)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_BareFunctionCall)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.05)
-    ->ComputeStatistics("min", fastest);
-
-// The console output as usual, plus the fastest time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    std::map<std::string, double> fastest;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-            {
-                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+// Many short repetitions, interleaved at random between them, judged by their fastest run: load
+// on the machine only ever adds time, and it hits them alike.
+BENCHMARK(BM_BoundMethodCall)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_BoundMethodCallWithPeer)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_BareFunctionCall)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Interleaving is on unless the command line says otherwise (a later flag wins).
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = (int)args.size();
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!initializeInterleaved(argc, argv))
     {
         return 1;
     }
@@ -178,14 +131,12 @@ int main(int argc, char** argv)
         std::printf("ratio: not both calls ran\n");
         return 0;
     }
-    double ratio = bound / bare;
     double peered = reporter.fastest["BM_BoundMethodCallWithPeer"];
     if (peered > 0)
     {
         std::printf("ratio bound node:getTag() on a node with a peer / bare C function: %.2f\n",
                     peered / bare);
     }
-    std::printf("ratio bound node:getTag() / bare C function: %.2f (target <= 3.00) %s\n", ratio,
-                ratio <= 3.0 ? "met" : "MISSED");
+    printAtMost("ratio bound node:getTag() / bare C function", bound / bare, 3.0, 2);
     return 0;
 }

@@ -9,24 +9,23 @@
 #include "CCFileUtilsPackage.h"
 #include "ExpatParser.h"
 #include "PackageScramble.h"
+#include "bench_support.h"
 
 #include <Poco/DigestEngine.h>
 #include <Poco/MD5Engine.h>
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 using namespace cocos2d;
+using namespace benchsupport;
 
 namespace
 {
@@ -182,73 +181,27 @@ void BM_ReadingLayerOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 // Every benchmark is run this many times, one load or parse each, in random order, and its
 // fastest run is kept: on a busy machine the fastest run is the one least disturbed. The CPU
 // column counts every thread of the process (the load lists folders and writes its log lines on
 // a helper thread while it parses and stores entries).
 const int kRuns = 40;
 
-BENCHMARK(BM_LoadManifest)
-    ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->MeasureProcessCPUTime()
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_LogLinesOnly)
-    ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->MeasureProcessCPUTime()
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ExpatParseOnly)
-    ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->MeasureProcessCPUTime()
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ReadingLayerOnly)
-    ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->MeasureProcessCPUTime()
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", fastest);
-
-class RatioReporter : public benchmark::ConsoleReporter
+void manifestRuns(benchmark::internal::Benchmark* b)
 {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    b->Iterations(1)->Repetitions(kRuns)->MeasureProcessCPUTime()->Apply(keepFastest);
+}
 
-    std::map<std::string, double> fastest;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-            {
-                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_LoadManifest)->Apply(manifestRuns);
+BENCHMARK(BM_LogLinesOnly)->Apply(manifestRuns);
+BENCHMARK(BM_ExpatParseOnly)->Apply(manifestRuns);
+BENCHMARK(BM_ReadingLayerOnly)->Apply(manifestRuns);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!initializeInterleaved(argc, argv))
     {
         return 1;
     }
@@ -269,9 +222,8 @@ int main(int argc, char** argv)
         std::printf("ratios: not all four benchmarks ran\n");
         return 0;
     }
-    double ratio = load / expat;
-    std::printf("ratio manifest load / expat parse (%d entries): %.3f (target <= 3.00) %s\n", kEntries, ratio,
-                ratio <= 3.0 ? "met" : "MISSED");
+    printAtMost("ratio manifest load / expat parse (" + std::to_string(kEntries) + " entries)", load / expat,
+                3.0);
     std::printf("ratio manifest load / reading layer with an empty handler: %.3f\n", load / layer);
     std::printf("ratio of its %d log lines written alone / expat parse: %.3f\n", kEntries, logs / expat);
     return 0;

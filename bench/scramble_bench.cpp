@@ -2,15 +2,15 @@
 // throughput ratio at the end (target: unscrambling at least 0.7x memcpy's throughput).
 #include "PackageScramble.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
-#include <unistd.h>
 #include <vector>
+
+using namespace benchsupport;
 
 namespace
 {
@@ -55,52 +55,15 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBufferSize));
 }
 
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-BENCHMARK(BM_Unscramble)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.1)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Memcpy)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.1)->ComputeStatistics("min",
-                                                                                                  fastest);
-
-// The console output as usual, plus the fastest time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    std::map<std::string, double> fastest;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-            {
-                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+// Repetitions interleaved at random between the two, judged by their fastest run.
+BENCHMARK(BM_Unscramble)->Repetitions(9)->MinTime(0.1)->Apply(keepFastest);
+BENCHMARK(BM_Memcpy)->Repetitions(9)->MinTime(0.1)->Apply(keepFastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Interleaving is on unless the command line says otherwise (a later flag wins).
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!initializeInterleaved(argc, argv))
     {
         return 1;
     }
@@ -115,8 +78,6 @@ int main(int argc, char** argv)
         return 0;
     }
     // Same bytes per iteration, so the throughput ratio is the inverse ratio of the times.
-    double ratio = copy / unscramble;
-    std::printf("throughput unscramble / memcpy (64 MiB): %.3f (target >= 0.70) %s\n", ratio,
-                ratio >= 0.70 ? "met" : "MISSED");
+    printAtLeast("throughput unscramble / memcpy (64 MiB)", copy / unscramble, 0.70);
     return 0;
 }

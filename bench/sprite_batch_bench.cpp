@@ -15,9 +15,10 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using namespace cocos2d;
+using namespace benchsupport;
 
 namespace
 {
@@ -388,68 +390,22 @@ void BM_SpritesWithoutBatchNode(benchmark::State& state)
     ccGLInvalidateStateCache();
 }
 
-// Interleaved at random between the three (see main), and judged by the fastest repetition:
-// load on the machine only ever adds time.
-double fastest(const std::vector<double>& v)
+// Interleaved at random between the three, and judged by the fastest repetition: load on the
+// machine only ever adds time.
+void frameRuns(benchmark::internal::Benchmark* b)
 {
-    return *std::min_element(v.begin(), v.end());
+    b->Repetitions(8)->MinTime(0.3)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply(keepFastest);
 }
 
-BENCHMARK(BM_RawProgram)
-    ->Repetitions(8)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_BatchNode)
-    ->Repetitions(8)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_SpritesWithoutBatchNode)
-    ->Repetitions(8)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.3)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", fastest);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    std::map<std::string, double> fastest;
-    std::map<std::string, double> fastestCpu;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-            {
-                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-                fastestCpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_RawProgram)->Apply(frameRuns);
+BENCHMARK(BM_BatchNode)->Apply(frameRuns);
+BENCHMARK(BM_SpritesWithoutBatchNode)->Apply(frameRuns);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = (int)args.size();
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!initializeInterleaved(argc, argv))
     {
         return 1;
     }
@@ -464,9 +420,7 @@ int main(int argc, char** argv)
         std::printf("ratios: not all three scenes ran\n");
         return 0;
     }
-    double batchRatio = batch / raw;
-    std::printf("frame time, batch node / raw program: %.3f (target <= 1.50) %s\n", batchRatio,
-                batchRatio <= 1.5 ? "met" : "MISSED");
+    printAtMost("frame time, batch node / raw program", batch / raw, 1.5);
     std::printf("frame time, sprites without batch node / raw program: %.3f\n", plain / raw);
     // The renderer's own threads do most of a frame's work; the main thread's share shows what
     // the engine adds on top of the raw program.

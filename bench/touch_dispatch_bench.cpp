@@ -12,16 +12,15 @@
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "touch_dispatcher/CCTouchHandler.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
-#include <unistd.h>
 
 using namespace cocos2d;
+using namespace benchsupport;
 
 namespace
 {
@@ -157,69 +156,32 @@ void BM_LoopBare(benchmark::State& state)
     runLoop(state, false);
 }
 
-// Many short repetitions, interleaved at random (see main), judged by their fastest run: load on
-// the machine only ever adds time.
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-#define TOUCH_BENCH(fn)                                                                                      \
-    BENCHMARK(fn)->Repetitions(15)->ReportAggregatesOnly(true)->MinTime(0.05)->ComputeStatistics("min",      \
-                                                                                                 fastest)
-TOUCH_BENCH(BM_TreeHitTest);
-TOUCH_BENCH(BM_LoopHitTest);
-TOUCH_BENCH(BM_TreeBare);
-TOUCH_BENCH(BM_LoopBare);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    std::map<std::string, double> fastest;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-            {
-                // CPU time: the benchmark is single-threaded, and time the process spends waiting
-                // for a core on a busy machine is not the dispatch's.
-                fastest[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+// Many short repetitions, interleaved at random, judged by their fastest run: load on the machine
+// only ever adds time. The ratios use CPU time: the benchmark is single-threaded, and time the
+// process spends waiting for a core on a busy machine is not the dispatch's.
+BENCHMARK(BM_TreeHitTest)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_LoopHitTest)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_TreeBare)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_LoopBare)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = (int)args.size();
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!initializeInterleaved(argc, argv))
     {
         return 1;
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    double tree = reporter.fastest["BM_TreeHitTest"];
-    double loop = reporter.fastest["BM_LoopHitTest"];
-    double treeBare = reporter.fastest["BM_TreeBare"];
-    double loopBare = reporter.fastest["BM_LoopBare"];
+    double tree = reporter.fastestCpu["BM_TreeHitTest"];
+    double loop = reporter.fastestCpu["BM_LoopHitTest"];
+    double treeBare = reporter.fastestCpu["BM_TreeBare"];
+    double loopBare = reporter.fastestCpu["BM_LoopBare"];
     if (tree > 0 && loop > 0)
     {
-        double ratio = tree / loop;
-        std::printf("ratio tree / plain loop, hit-testing handlers: %.2f (target <= 3.00) %s\n", ratio,
-                    ratio <= 3.0 ? "met" : "MISSED");
+        printAtMost("ratio tree / plain loop, hit-testing handlers", tree / loop, 3.0, 2);
     }
     if (treeBare > 0 && loopBare > 0)
     {

@@ -4,16 +4,14 @@
 #include "base_nodes/CCNode.h"
 #include "kazmath/GL/matrix.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
-#include <unistd.h>
 
 using namespace cocos2d;
+using namespace benchsupport;
 
 namespace
 {
@@ -108,62 +106,17 @@ void BM_VisitPruneHalf(benchmark::State& state)
     visitTree(state, &visitor);
 }
 
-// Many short repetitions, interleaved at random between the three variants (see main), and judged
-// by their fastest run: load on the machine only ever adds time, and it hits all three alike.
-double fastest(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-BENCHMARK(BM_VisitNoVisitor)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.05)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_VisitAcceptAll)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.05)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_VisitPruneHalf)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true)
-    ->MinTime(0.05)
-    ->ComputeStatistics("min", fastest);
-
-// The console output as usual, plus the fastest time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    std::map<std::string, double> fastest;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-            {
-                fastest[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+// Many short repetitions, interleaved at random between the three variants, and judged by their
+// fastest run: load on the machine only ever adds time, and it hits all three alike.
+BENCHMARK(BM_VisitNoVisitor)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_VisitAcceptAll)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_VisitPruneHalf)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Interleaving is on unless the command line says otherwise (a later flag wins).
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = (int)args.size();
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!initializeInterleaved(argc, argv))
     {
         return 1;
     }
@@ -178,11 +131,7 @@ int main(int argc, char** argv)
         std::printf("ratios: not all three visits ran\n");
         return 0;
     }
-    double acceptRatio = all / none;
-    double pruneRatio = half / none;
-    std::printf("ratio accept-all / no visitor: %.3f (target <= 1.10) %s\n", acceptRatio,
-                acceptRatio <= 1.10 ? "met" : "MISSED");
-    std::printf("ratio prune-half / no visitor: %.3f (target <= 0.60) %s\n", pruneRatio,
-                pruneRatio <= 0.60 ? "met" : "MISSED");
+    printAtMost("ratio accept-all / no visitor", all / none, 1.10);
+    printAtMost("ratio prune-half / no visitor", half / none, 0.60);
     return 0;
 }
