@@ -50,7 +50,7 @@ protected:
     // Registers every handler of the item through the binding, each logging under its own name.
     void recordAll(CCMenuItem* item)
     {
-        global(item, "CCMenuItem", "item");
+        setGlobal(item, "CCMenuItem", "item");
         ASSERT_EQ("", lua("item:registerScriptTapHandler(recorder('tap'))\n"
                           "item:registerDisabledTapHandler(recorder('disabledTap'))\n"
                           "item:registerEnabledEventHandler(recorder('enabled'))\n"
@@ -199,7 +199,7 @@ TEST_F(MenuEventsTest, HandlersAreReleasedOnReplacementUnregistrationAndDestruct
 TEST_F(MenuEventsTest, BindingChecksSelfAndArguments)
 {
     addItem(1);
-    global(menu->getChildren()->objectAtIndex(0), "CCMenuItem", "item");
+    setGlobal(menu->getChildren()->objectAtIndex(0), "CCMenuItem", "item");
     const char* names[] = {"registerDisabledTapHandler", "registerEnabledEventHandler",
                            "registerOnKeyDownHanler", "registerOnKeyUpHanler"};
     for (const char* name : names)
@@ -220,7 +220,7 @@ TEST_F(MenuEventsTest, BindingChecksSelfAndArguments)
 TEST_F(MenuEventsTest, ItemTakenOutByItsKeyUpHandlerIsStillActivated)
 {
     CCMenuItem* item = addItem(4);
-    global(item, "CCMenuItem", "item");
+    setGlobal(item, "CCMenuItem", "item");
     ASSERT_EQ("",
               lua("item:registerOnKeyUpHanler(function(tag, it) it:removeFromParentAndCleanup(true) end)\n"
                   "item:registerScriptTapHandler(recorder('tap'))"));

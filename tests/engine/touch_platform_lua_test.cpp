@@ -2,24 +2,14 @@
 // table, the touch dispatcher, the scene tree, the layers and their Lua handlers in a real Lua
 // engine. Also keys (keypad and text input), the accelerometer, resizing and simulateClick.
 #include "CCAccelerometer.h"
-#include "CCApplication.h"
-#include "CCDirector.h"
-#include "CCEGLView.h"
-#include "CCLuaEngine.h"
-#include "gl_support.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
-#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "lua_scene_fixture.h"
 #include "text_input_node/CCIMEDispatcher.h"
-#include "tolua_fix.h"
 #include "touch_dispatcher/CCTouch.h"
-#include "touch_dispatcher/CCTouchDispatcher.h"
 #include "touch_dispatcher/CCTouchHandler.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,17 +18,8 @@ using namespace cocos2d;
 namespace
 {
 
-const int kWidth = 480;
-const int kHeight = 320;
-
-class QuietApp : public CCApplication
-{
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-    void restart() override {}
-};
+using luascene::kHeight;
+using luascene::kWidth;
 
 // Handlers made by recorder(name, answer) append "name:arg,arg,..." to `events` (tables as
 // {a,b,...}) and answer `answer`, or answer[first argument] when it is a table.
@@ -63,83 +44,10 @@ function recorder(name, answer)
 end
 )";
 
-class TouchPlatformLuaTest : public ::testing::Test
+class TouchPlatformLuaTest : public luascene::LuaSceneFixture
 {
 protected:
-    void SetUp() override
-    {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-
-        view = gltest::headlessView(kWidth, kHeight);
-        GLTEST_REQUIRE_VIEW(view);
-        app.reset(new QuietApp());
-
-        engine = CCLuaEngine::defaultEngine();
-        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
-        ASSERT_EQ("", lua(kPrelude));
-
-        view->setDesignResolutionSize(kWidth, kHeight, kResolutionShowAll);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
-        dispatcher = director->getTouchDispatcher();
-
-        // Made with the script engine installed: Lua-driven.
-        scene = CCScene::create();
-        director->runWithScene(scene);
-        director->mainLoop();
-        ASSERT_EQ(scene, director->getRunningScene());
-    }
-
-    void TearDown() override
-    {
-        if (director)
-        {
-            // Ends the view too; the next test makes a new one.
-            director->end();
-            director->mainLoop();
-        }
-        if (engine)
-        {
-            CCScriptEngineManager::sharedManager()->removeScriptEngine();
-        }
-        app.reset();
-    }
-
-    // Runs a chunk; its first result as text, or the error text.
-    std::string lua(const std::string& code)
-    {
-        int top = lua_gettop(L);
-        std::string out;
-        if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK)
-        {
-            out = std::string("error: ") + lua_tostring(L, -1);
-        }
-        else if (!lua_isnil(L, -1))
-        {
-            out = luaL_tolstring(L, -1, NULL);
-            lua_pop(L, 1);
-        }
-        lua_settop(L, top);
-        return out;
-    }
-
-    int handler(const std::string& expression)
-    {
-        EXPECT_EQ(LUA_OK, luaL_loadstring(L, ("return " + expression).c_str()));
-        EXPECT_EQ(LUA_OK, lua_pcall(L, 0, 1, 0));
-        int id = toluafix_ref_function(L, -1, 0);
-        lua_pop(L, 1);
-        return id;
-    }
-
-    std::string events()
-    {
-        std::string text = lua("return table.concat(events, ' ')");
-        lua("events = {}");
-        return text;
-    }
+    TouchPlatformLuaTest() : luascene::LuaSceneFixture(kPrelude) {}
 
     CCLayer* addLayer(CCNode* parent, int z = 0)
     {
@@ -158,33 +66,6 @@ protected:
         return layer;
     }
 
-    void send(const SDL_Event& e) { view->handleEvent(e); }
-
-    void mouse(Uint32 type, int x, int y)
-    {
-        SDL_Event e;
-        memset(&e, 0, sizeof(e));
-        e.type = type;
-        if (type == SDL_MOUSEMOTION)
-        {
-            e.motion.x = x;
-            e.motion.y = y;
-        }
-        else
-        {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        send(e);
-    }
-
-    void click(int x, int y)
-    {
-        mouse(SDL_MOUSEBUTTONDOWN, x, y);
-        mouse(SDL_MOUSEBUTTONUP, x, y);
-    }
-
     // A touch-screen finger at a pixel of the frame.
     void finger(Uint32 type, long long id, float x, float y)
     {
@@ -196,32 +77,6 @@ protected:
         e.tfinger.y = y / kHeight;
         send(e);
     }
-
-    void key(SDL_Keycode sym)
-    {
-        SDL_Event e;
-        memset(&e, 0, sizeof(e));
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        send(e);
-    }
-
-    void text(const char* s)
-    {
-        SDL_Event e;
-        memset(&e, 0, sizeof(e));
-        e.type = SDL_TEXTINPUT;
-        strncpy(e.text.text, s, sizeof(e.text.text) - 1);
-        send(e);
-    }
-
-    CCEGLView* view = nullptr;
-    std::unique_ptr<QuietApp> app;
-    CCLuaEngine* engine = nullptr;
-    lua_State* L = nullptr;
-    CCDirector* director = nullptr;
-    CCTouchDispatcher* dispatcher = nullptr;
-    CCScene* scene = nullptr;
 };
 
 // Mouse at (100, 120) in the 480x320 window is (100, 200) in the engine's coordinates.

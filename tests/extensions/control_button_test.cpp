@@ -33,7 +33,7 @@ protected:
 TEST_F(ControlButtonTest, ControlEventsReachLuaAsDecimalText)
 {
     CCControlButton* button = addButton();
-    global(button, "CCControlButton", "button");
+    setGlobal(button, "CCControlButton", "button");
     ASSERT_EQ("", lua("button:registerScriptTapHandler(recorder('tap'))"));
     CCRect r = box(button);
     ASSERT_GT(r.size.width, 20);
@@ -95,7 +95,7 @@ TEST_F(ControlButtonTest, TapHandlerIsReleasedOnUnregistrationReplacementAndDest
 TEST_F(ControlButtonTest, HandlerUnregisteringItselfStopsTheEventsAfterIt)
 {
     CCControlButton* button = addButton();
-    global(button, "CCControlButton", "button");
+    setGlobal(button, "CCControlButton", "button");
     ASSERT_EQ("", lua("button:registerScriptTapHandler(function(e)\n"
                       "  events[#events + 1] = 'tap:' .. e\n"
                       "  button:unregisterScriptTapHandler()\n"
@@ -107,7 +107,7 @@ TEST_F(ControlButtonTest, HandlerUnregisteringItselfStopsTheEventsAfterIt)
 TEST_F(ControlButtonTest, BindingChecksSelfAndArguments)
 {
     CCControlButton* button = addButton();
-    global(button, "CCControlButton", "button");
+    setGlobal(button, "CCControlButton", "button");
     EXPECT_EQ("invalid 'self' in function 'registerScriptTapHandler'",
               lua("return select(2, pcall(CCControlButton.registerScriptTapHandler, nil, print))"));
     EXPECT_EQ("invalid 'self' in function 'unregisterScriptTapHandler'",
