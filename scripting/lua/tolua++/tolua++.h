@@ -6,7 +6,9 @@
 //   A class's metatable is also its Lua class table; its own metatable is the base class's, which
 //   is how methods are found up the class chain. A class without getters in its chain is its own
 //   "__index", so a method call on one of its objects is plain table reads; objects with a peer get
-//   a twin metatable whose index event looks at the peer first.
+//   a twin metatable whose index event looks at the peer first, or, while the runtime alone holds
+//   the peer (fields set through the object) and the class has no getters, a metatable of their
+//   own that reads the peer and then the class chain as plain tables.
 // - An object pointer reaches Lua as a full userdata whose block starts with the pointer. All pushes
 //   of one pointer under types of one class tree share one box (the "tolua_ubox" table of the
 //   root class), so identity holds in Lua; a push under a more derived type upgrades the box's

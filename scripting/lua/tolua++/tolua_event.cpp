@@ -11,6 +11,14 @@ const char tolua_key_objget = 0;
 const char tolua_key_hasget = 0;
 const char tolua_key_twin = 0;
 const char tolua_key_class = 0;
+const char tolua_key_own = 0;
+const char tolua_key_peermt = 0;
+
+namespace
+{
+// Registry key of the objects that have an own metatable (weak keys).
+const char s_ownObjectsKey = 0;
+} // namespace
 
 __thread lua_State* tolua_t_currentThread = NULL;
 
@@ -165,11 +173,13 @@ int class_index_event(lua_State* L)
     return 1;
 }
 
-// Stores into the object's peer table, making one when the object has none.
+// Stores into the object's peer table, making one when the object has none. A peer made here is
+// private to the runtime until a script asks for it.
 void storeInPeer(lua_State* L)
 {
     lua_getuservalue(L, 1);
-    if (!lua_istable(L, -1))
+    bool made = !lua_istable(L, -1);
+    if (made)
     {
         lua_pop(L, 1);
         lua_newtable(L);
@@ -180,7 +190,14 @@ void storeInPeer(lua_State* L)
     lua_pushvalue(L, 3);
     lua_settable(L, -3);
     lua_pop(L, 1);
-    tolua_usetwin(L, 1);
+    if (made)
+    {
+        tolua_useown(L, 1);
+    }
+    else if (!tolua_isown(L, 1))
+    {
+        tolua_usetwin(L, 1);
+    }
 }
 
 // Finds a setter for the key at index 2 up the chain of the table on top (popping it).
@@ -505,6 +522,11 @@ void tolua_refreshindex(lua_State* L, int mt)
         lua_pushcclosure(L, class_index_event, 1);
         lua_rawset(L, mt);
     }
+    if (!plain)
+    {
+        // Plain reads up the chain would no longer see the getters.
+        tolua_refreshown(L, mt);
+    }
 }
 
 void tolua_markgetters(lua_State* L, int mt)
@@ -574,7 +596,7 @@ void tolua_pushtwin(lua_State* L, int mt)
 void tolua_usetwin(lua_State* L, int lo)
 {
     lo = lua_absindex(L, lo);
-    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    if (tolua_leaveown(L, lo) || lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
     {
         return;
     }
@@ -602,6 +624,261 @@ bool tolua_untwin(lua_State* L)
     }
     lua_pop(L, 1);
     return false;
+}
+
+namespace
+{
+// Pushes the registry's set of objects with an own metatable; pushes nil when there is none and
+// `make` is false.
+void pushOwnObjects(lua_State* L, bool make)
+{
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &s_ownObjectsKey);
+    if (lua_istable(L, -1) || !make)
+    {
+        return;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &s_ownObjectsKey);
+}
+
+void noteOwnObject(lua_State* L, int lo, bool own)
+{
+    lo = lua_absindex(L, lo);
+    pushOwnObjects(L, own);
+    if (lua_istable(L, -1))
+    {
+        lua_pushvalue(L, lo);
+        if (own)
+        {
+            lua_pushboolean(L, 1);
+        }
+        else
+        {
+            lua_pushnil(L);
+        }
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+// Pushes the metatable that private peers of objects of the class table at mt carry: misses in
+// the peer go on to the class.
+void pushPeerMetatable(lua_State* L, int mt)
+{
+    mt = lua_absindex(L, mt);
+    lua_rawgetp(L, mt, &tolua_key_peermt);
+    if (lua_istable(L, -1))
+    {
+        return;
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, mt);
+    lua_rawset(L, -3);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, mt, &tolua_key_peermt);
+}
+
+// Makes the table at own the own metatable of an object of the class table at mt whose private
+// peer is at peer: the twin's events and keys, with the peer as "__index" (so the lookup is peer,
+// then the class chain, all plain table reads) and the twin as what getmetatable answers, as for
+// any object with fields.
+void fillOwn(lua_State* L, int own, int mt, int peer)
+{
+    own = lua_absindex(L, own);
+    mt = lua_absindex(L, mt);
+    peer = lua_absindex(L, peer);
+    tolua_pushtwin(L, mt);
+    int twin = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, twin))
+    {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, own);
+    }
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, peer);
+    lua_rawset(L, own);
+    lua_pushliteral(L, "__metatable");
+    lua_pushvalue(L, twin);
+    lua_rawset(L, own);
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, own, &tolua_key_own);
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, own);
+    pushPeerMetatable(L, mt);
+    lua_setmetatable(L, peer);
+    lua_pop(L, 1);
+}
+
+// True when objects of the class table at mt find their methods by plain reads up its chain.
+bool isPlainClass(lua_State* L, int mt)
+{
+    mt = lua_absindex(L, mt);
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, mt);
+    bool plain = lua_rawequal(L, -1, mt) != 0;
+    lua_pop(L, 1);
+    return plain;
+}
+} // namespace
+
+bool tolua_isown(lua_State* L, int lo)
+{
+    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    {
+        return false;
+    }
+    lua_rawgetp(L, -1, &tolua_key_own);
+    bool own = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return own;
+}
+
+void tolua_useown(lua_State* L, int lo)
+{
+    lo = lua_absindex(L, lo);
+    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    {
+        return;
+    }
+    int mt = lua_gettop(L);
+    lua_rawgetp(L, mt, &tolua_key_name);
+    bool ours = lua_isstring(L, -1);
+    lua_pop(L, 1);
+    lua_rawgetp(L, mt, &tolua_key_class);
+    bool plainRoad = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    lua_getuservalue(L, lo);
+    bool hasPeer = lua_istable(L, -1);
+    if (!ours || !plainRoad || !hasPeer || !isPlainClass(L, mt))
+    {
+        // Objects that already have the twin (per-object data, an emptied box) keep it.
+        lua_settop(L, mt - 1);
+        tolua_usetwin(L, lo);
+        return;
+    }
+    lua_createtable(L, 0, 16);
+    fillOwn(L, -1, mt, mt + 1);
+    lua_setmetatable(L, lo);
+    lua_settop(L, mt - 1);
+    noteOwnObject(L, lo, true);
+}
+
+bool tolua_leaveown(lua_State* L, int lo)
+{
+    lo = lua_absindex(L, lo);
+    if (!tolua_isown(L, lo))
+    {
+        return false;
+    }
+    int top = lua_gettop(L);
+    lua_getmetatable(L, lo);
+    lua_rawgetp(L, -1, &tolua_key_class);
+    int mt = lua_gettop(L);
+    // The peer becomes an ordinary one: without the runtime's metatable.
+    lua_getuservalue(L, lo);
+    if (lua_istable(L, -1) && lua_getmetatable(L, -1))
+    {
+        lua_rawgetp(L, mt, &tolua_key_peermt);
+        if (lua_rawequal(L, -1, -2))
+        {
+            lua_pushnil(L);
+            lua_setmetatable(L, -4);
+        }
+    }
+    tolua_pushtwin(L, mt);
+    lua_setmetatable(L, lo);
+    lua_settop(L, top);
+    noteOwnObject(L, lo, false);
+    return true;
+}
+
+void tolua_setclass(lua_State* L, int lo, int mt)
+{
+    lo = lua_absindex(L, lo);
+    mt = lua_absindex(L, mt);
+    if (tolua_isown(L, lo) && isPlainClass(L, mt))
+    {
+        lua_getmetatable(L, lo);
+        lua_getuservalue(L, lo);
+        fillOwn(L, -2, mt, -1);
+        lua_pop(L, 2);
+        return;
+    }
+    bool twin = tolua_leaveown(L, lo);
+    if (!twin && lua_getmetatable(L, lo))
+    {
+        twin = tolua_untwin(L);
+        lua_pop(L, 1);
+    }
+    if (twin)
+    {
+        tolua_pushtwin(L, mt);
+    }
+    else
+    {
+        lua_pushvalue(L, mt);
+    }
+    lua_setmetatable(L, lo);
+}
+
+void tolua_refreshown(lua_State* L, int mt)
+{
+    mt = lua_absindex(L, mt);
+    int top = lua_gettop(L);
+    pushOwnObjects(L, false);
+    if (!lua_istable(L, -1))
+    {
+        lua_settop(L, top);
+        return;
+    }
+    int objects = lua_gettop(L);
+    bool plain = isPlainClass(L, mt);
+    // Collected first: leaving the own metatable changes the set.
+    lua_newtable(L);
+    int leaving = lua_gettop(L);
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, objects))
+    {
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, -1))
+        {
+            continue;
+        }
+        lua_rawgetp(L, -1, &tolua_key_class);
+        if (lua_rawequal(L, -1, mt))
+        {
+            if (plain)
+            {
+                // Names the class's type info gained since.
+                lua_rawgetp(L, mt, &tolua_key_super);
+                lua_rawsetp(L, -3, &tolua_key_super);
+            }
+            else
+            {
+                lua_pushvalue(L, -3);
+                lua_rawseti(L, leaving, ++count);
+            }
+        }
+        lua_pop(L, 2);
+    }
+    for (int i = 1; i <= count; ++i)
+    {
+        lua_rawgeti(L, leaving, i);
+        tolua_leaveown(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
 }
 
 void tolua_moduleevents(lua_State* L)

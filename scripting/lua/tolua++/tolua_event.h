@@ -19,7 +19,9 @@ extern const char tolua_key_get;    // class table -> its ".get" table (the same
 extern const char tolua_key_objget; // class table -> getters of per-object data (see tolua_objectvariable)
 extern const char tolua_key_hasget; // class table -> true once it has getters (or ".geti") of its own
 extern const char tolua_key_twin;   // metatable -> its twin with the full index event (made on demand)
-extern const char tolua_key_class;  // twin -> the metatable it stands in for
+extern const char tolua_key_class;  // twin or own metatable -> the class metatable it stands in for
+extern const char tolua_key_own;    // own metatable -> true
+extern const char tolua_key_peermt; // class table -> the metatable of its objects' private peers
 
 // The type names an object of one metatable can be used as: its own, its const form (for a
 // non-const type) and those of its bases. The strings live as long as the process.
@@ -44,6 +46,14 @@ void tolua_classevents(lua_State* L);
 // that carry fields of their own (a peer, per-object data) or whose box was emptied get the twin of
 // their metatable, which has the index event whatever the class.
 //
+// One exception keeps objects with fields on plain reads: an object of a class without getters in
+// its chain whose peer the runtime made (its first field was set through the object) and has not
+// handed out yet gets an own metatable, a copy of the twin whose "__index" is the peer, and the
+// peer gets a metatable whose "__index" is the class. Nobody else can see the peer, so nobody sees
+// that metatable; getmetatable on the object answers the twin ("__metatable"). The object moves to
+// the twin when a script asks for the peer or sets one, gives it per-object data, when its box is
+// emptied and when its class chain gains getters.
+//
 // Sets the "__index" of the metatable at mt from its chain as it stands.
 void tolua_refreshindex(lua_State* L, int mt);
 // Marks the class table at mt as having getters and refreshes every table whose chain holds it.
@@ -55,6 +65,20 @@ void tolua_usetwin(lua_State* L, int lo);
 // Replaces the metatable on top of the stack with the one it stands in for when it is a twin.
 // Answers true when it was a twin.
 bool tolua_untwin(lua_State* L);
+// True when the box at lo has an own metatable.
+bool tolua_isown(lua_State* L, int lo);
+// Gives the box at lo, whose peer the runtime has just made, an own metatable when its class allows;
+// else the twin.
+void tolua_useown(lua_State* L, int lo);
+// Moves the box at lo from its own metatable to the twin; answers false (and does nothing) when it
+// has none.
+bool tolua_leaveown(lua_State* L, int lo);
+// Gives the box at lo the class at mt, keeping its kind of metatable (plain, twin or own) where the
+// class allows it.
+void tolua_setclass(lua_State* L, int lo, int mt);
+// Brings the own metatables of objects of the class table at mt up to date with the class (type
+// names), or moves those objects to the twin when the class's chain has getters now.
+void tolua_refreshown(lua_State* L, int mt);
 // Registers the metamethods of a module table with variables.
 void tolua_moduleevents(lua_State* L);
 

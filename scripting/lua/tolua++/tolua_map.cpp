@@ -758,6 +758,7 @@ void tolua_typeinfo_add(lua_State* L, int mt, const char* name)
         lua_rawsetp(L, -2, &tolua_key_super);
     }
     lua_pop(L, 1);
+    tolua_refreshown(L, mt);
 }
 
 TOLUA_API void tolua_setpeer(lua_State* L, int lo)
@@ -772,6 +773,8 @@ TOLUA_API void tolua_setpeer(lua_State* L, int lo)
         luaL_error(L, "Invalid argument #2 to setpeer: table or nil expected.");
     }
     bool hasPeer = lua_istable(L, -1);
+    // The object's own metatable reads the peer it replaces.
+    tolua_leaveown(L, lo);
     lua_setuservalue(L, lo);
     if (hasPeer)
     {
@@ -785,6 +788,8 @@ TOLUA_API void tolua_getpeer(lua_State* L, int lo)
     {
         luaL_error(L, "Invalid argument #1 to getpeer: userdata expected.");
     }
+    // A peer handed out is the script's: it leaves the object's own metatable.
+    tolua_leaveown(L, lo);
     lua_getuservalue(L, lo);
 }
 

@@ -106,8 +106,8 @@ TOLUA_API void tolua_pushusertype(lua_State* L, void* value, const char* type)
     else if (lua_getmetatable(L, -1))
     {
         // Known pointer: keep its box; take the requested type when it derives from the box's type,
-        // keeping the full index event of a box that has it.
-        bool twin = tolua_untwin(L);
+        // keeping the kind of metatable the box has (its fields and their lookup).
+        tolua_untwin(L);
         if (!lua_rawequal(L, -1, -4))
         {
             lua_rawgetp(L, -1, &tolua_key_name);
@@ -116,15 +116,7 @@ TOLUA_API void tolua_pushusertype(lua_State* L, void* value, const char* type)
             lua_pop(L, 1);
             if (derived)
             {
-                if (twin)
-                {
-                    tolua_pushtwin(L, -4);
-                }
-                else
-                {
-                    lua_pushvalue(L, -4);
-                }
-                lua_setmetatable(L, -3);
+                tolua_setclass(L, -2, -4);
             }
         }
         lua_pop(L, 1);
