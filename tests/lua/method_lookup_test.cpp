@@ -56,20 +56,23 @@ TEST_F(MethodLookupTest, OnlyObjectsThatNeedItRunTheIndexEvent)
                             "return nativeCalls(function() b:getTag() end), b.extra"));
 }
 
-TEST_F(MethodLookupTest, ClassTableChangesReachObjectsOnBothRoads)
+TEST_F(MethodLookupTest, ClassTableChangesReachObjectsOnEveryRoad)
 {
-    EXPECT_EQ("41|41|41|8", eval("local plain = CCNode:create() local peered = CCNode:create() peered.x = 1 "
-                                 "local layer = CCLayer:create() layer:setTag(8) "
-                                 "local original = CCNode.getTag "
-                                 "CCNode.getTag = function() return 41 end "
-                                 "local r1, r2, r3 = plain:getTag(), peered:getTag(), layer:getTag() "
-                                 "CCNode.getTag = original "
-                                 "return r1, r2, r3, layer:getTag()"));
+    EXPECT_EQ("41|41|41|41|8",
+              eval("local plain = CCNode:create() local own = CCNode:create() own.x = 1 "
+                   "local twin = CCNode:create() tolua.setpeer(twin, {x = 1}) "
+                   "local layer = CCLayer:create() layer:setTag(8) "
+                   "local original = CCNode.getTag "
+                   "CCNode.getTag = function() return 41 end "
+                   "local r1, r2, r3, r4 = plain:getTag(), own:getTag(), twin:getTag(), layer:getTag() "
+                   "CCNode.getTag = original "
+                   "return r1, r2, r3, r4, layer:getTag()"));
     // A method added to a base class later, shadowed by a subclass's own.
-    EXPECT_EQ("base|layer|layer",
+    EXPECT_EQ("base|layer|layer|layer",
               eval("function CCNode:who() return 'base' end function CCLayer:who() return 'layer' end "
                    "local l = CCLayerRGBA:create() l.field = true "
-                   "return CCNode:create():who(), CCLayerRGBA:create():who(), l:who()"));
+                   "local t = CCLayerRGBA:create() tolua.setpeer(t, {}) "
+                   "return CCNode:create():who(), CCLayerRGBA:create():who(), l:who(), t:who()"));
     // A peer's entry shadows the class's method; without it the class's is found again.
     EXPECT_EQ("99|5", eval("local n = CCNode:create() n:setTag(5) "
                            "tolua.setpeer(n, {getTag = function() return 99 end}) local a = n:getTag() "
