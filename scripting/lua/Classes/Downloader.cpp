@@ -18,7 +18,6 @@
 #include <climits>
 #include <cstring>
 #include <strings.h>
-#include <vector>
 
 NS_CC_BEGIN
 

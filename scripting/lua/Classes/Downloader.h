@@ -15,7 +15,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 NS_CC_BEGIN
 

@@ -445,17 +445,6 @@ size_t CCLuaAllocator::cachedBytes()
     return s_keptBytes;
 }
 
-size_t CCLuaAllocator::longestCachedBlock()
-{
-    std::lock_guard<std::mutex> lock(s_cacheMutex);
-    size_t longest = 0;
-    for (const KeptBlock& kept : s_kept)
-    {
-        longest = std::max(longest, kept.length);
-    }
-    return longest;
-}
-
 size_t CCLuaAllocator::stringHeaderSize()
 {
     static const size_t header = probeStringHeader();

@@ -55,8 +55,6 @@ public:
     static void trimCache();
     // Bytes of the blocks kept for reuse.
     static size_t cachedBytes();
-    // Bytes of the longest kept block (0: none).
-    static size_t longestCachedBlock();
 
     // Bytes in front of a Lua string's characters in the block that holds it (the string's header).
     static size_t stringHeaderSize();
