@@ -638,11 +638,7 @@ void pushOwnObjects(lua_State* L, bool make)
         return;
     }
     lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
+    tolua_newweaktable(L, "k");
     lua_pushvalue(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &s_ownObjectsKey);
 }
@@ -911,4 +907,13 @@ TOLUA_API void tolua_raise_native(lua_State* L, const char* function, const char
     }
     lua_error(L);
     abort();
+}
+
+void tolua_newweaktable(lua_State* L, const char* mode)
+{
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, mode);
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
 }

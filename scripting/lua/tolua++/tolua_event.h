@@ -31,6 +31,9 @@ struct tolua_TypeInfo
     const char* names[1];
 };
 
+// Pushes a new empty table whose entries are weak as `mode` says ("k", "v" or "kv").
+void tolua_newweaktable(lua_State* L, const char* mode);
+
 // The type info of the metatable at mt, NULL when it has none.
 const tolua_TypeInfo* tolua_typeinfo(lua_State* L, int mt);
 bool tolua_typeinfo_has(const tolua_TypeInfo* info, const char* name);

@@ -83,11 +83,7 @@ void ensureUbox(lua_State* L, int mt)
     if (lua_isnil(L, -1))
     {
         lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushliteral(L, "v");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
+        tolua_newweaktable(L, "v");
         lua_pushliteral(L, "tolua_ubox");
         lua_pushvalue(L, -2);
         lua_rawset(L, mt);
@@ -277,11 +273,7 @@ TOLUA_API void tolua_open(lua_State* L)
 
     // Boxes of pointers whose type has no class table of its own; weak, so Lua still collects them.
     lua_pushliteral(L, "tolua_ubox");
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
+    tolua_newweaktable(L, "v");
     lua_rawset(L, LUA_REGISTRYINDEX);
 
     // Metatable of root class tables: static members, class calls.
