@@ -204,7 +204,9 @@ TEST_F(DownloaderTest, UserAgentIsTheDefaultUntilAnOptionChangesIt)
 
 TEST_F(DownloaderTest, TasksFinishingInOneFrameAreNotifiedInIdOrder)
 {
-    // Both answers wait at the peer; once released they are both read by the same update.
+    // Both answers wait at the peer; once released they are both read by the same update, given
+    // time enough for both even in a slow (sanitized, verbose) build.
+    downloader->setDriveBudget(5000000);
     get("first", peer->url("/hold/1"));
     get("second", peer->url("/hold/2"));
     ASSERT_TRUE(pumpUntil([&] { return peer->inFlight() == 2; }));
