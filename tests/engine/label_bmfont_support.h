@@ -7,6 +7,7 @@
 #define KESTREL_TESTS_LABEL_BMFONT_SUPPORT_H
 
 #include "sprite_support.h"
+#include "support_temp_dir.h"
 
 #include "label_nodes/CCLabelBMFont.h"
 
@@ -40,23 +41,8 @@ inline cocos2d::CCSize calcFontSize(const std::string& text, const std::string& 
     return cocos2d::CCLabelBMFont::calcFontSize(units.data(), font.c_str());
 }
 
-inline std::string readFile(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-    {
-        return out;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-    {
-        out.append(buffer, n);
-    }
-    fclose(f);
-    return out;
-}
+// A whole file's bytes; empty when it cannot be read.
+using ::readFile;
 
 inline std::string captureLog(const std::function<void()>& fn)
 {

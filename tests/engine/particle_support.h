@@ -9,6 +9,7 @@
 #define KESTREL_TESTS_PARTICLE_SUPPORT_H
 
 #include "sprite_support.h"
+#include "support_temp_dir.h"
 
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
@@ -72,23 +73,8 @@ inline std::string base64(const std::string& data)
     return out;
 }
 
-inline std::string readFile(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-    {
-        return out;
-    }
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-    {
-        out.append(buffer, n);
-    }
-    fclose(f);
-    return out;
-}
+// A whole file's bytes; empty when it cannot be read.
+using ::readFile;
 
 inline std::string captureStdout(const std::function<void()>& fn)
 {
