@@ -16,14 +16,241 @@ namespace
 const char* const kDefaultTextureKey = "__firePngData";
 const int kDefaultTextureSize = 32;
 
-// Every preset draws the shared soft round particle.
-void useDefaultTexture(CCParticleSystemQuad* system)
+// -- Preset settings ---------------------------------------------------------------------------
+
+// Where the emitter goes: always the window's horizontal centre; vertically the centre, or an
+// offset from the bottom or from the top edge.
+enum PresetPlace
 {
+    kPlaceCentre,
+    kPlaceFromBottom,
+    kPlaceFromTop,
+};
+
+// How far from the emitter particles are born: left as it was, a fixed spread, or half the
+// window's width across (with the row's vertical spread).
+enum PresetSpread
+{
+    kSpreadKept,
+    kSpreadFixed,
+    kSpreadAcrossWidth,
+};
+
+// Emissions per second: the whole pool over one life, the whole pool within the duration (a
+// burst), or the row's fixed rate.
+enum PresetRate
+{
+    kRatePerLife,
+    kRatePerDuration,
+    kRateFixed,
+};
+
+// Whether the preset sets the tangential acceleration or leaves it as it was.
+enum PresetTangential
+{
+    kTangentialKept,
+    kTangentialSet,
+};
+
+// Everything a preset sets: all are gravity mode, with the end size equal to the start size.
+struct PresetSettings
+{
+    float duration;
+    CCPoint gravity;
+    float speed, speedVar;
+    float radialAccel, radialAccelVar;
+    PresetTangential tangential;
+    float tangentialAccel, tangentialAccelVar;
+    float angle, angleVar;
+    PresetPlace place;
+    float placeY;
+    PresetSpread spread;
+    CCPoint posVar;
+    float life, lifeVar;
+    float startSize, startSizeVar;
+    ccColor4F startColor, startColorVar, endColor, endColorVar;
+    PresetRate rate;
+    float emissionRate;
+    bool additive;
+};
+
+enum PresetId
+{
+    kFire,
+    kFireworks,
+    kSun,
+    kGalaxy,
+    kFlower,
+    kMeteor,
+    kSpiral,
+    kExplosion,
+    kSmoke,
+    kSnow,
+    kRain,
+    kPresetCount,
+};
+
+const float kForever = kCCParticleDurationInfinity;
+
+// clang-format off
+const PresetSettings kPresets[kPresetCount] = {
+    //  duration  gravity     speed    radial accel  tangential accel       angle
+    //  place                 spread                   life       start size
+    //  start colour, its variance, end colour, its variance
+    //  emission rate      additive
+
+    // kFire: flames rising from a spot at the bottom centre.
+    {kForever,  {0, 0},     60, 20,  0, 0,         kTangentialKept, 0, 0,   90, 10,
+     kPlaceFromBottom, 60,  kSpreadFixed, {40, 20},    3, 0.25f,  54.0f, 10.0f,
+     {0.76f, 0.25f, 0.12f, 1.0f}, {0, 0, 0, 0}, {0, 0, 0, 1.0f}, {0, 0, 0, 0},
+     kRatePerLife, 0,  true},
+    // kFireworks: sparks shot up from the centre, falling back.
+    {kForever,  {0, -90},   180, 50, 0, 0,         kTangentialKept, 0, 0,   90, 20,
+     kPlaceCentre, 0,       kSpreadKept, {0, 0},       3.5f, 1,   8.0f, 2.0f,
+     {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.1f}, {0.1f, 0.1f, 0.1f, 0.2f}, {0.1f, 0.1f, 0.1f, 0.2f},
+     kRatePerLife, 0,  false},
+    // kSun: a glowing ball at the centre.
+    {kForever,  {0, 0},     20, 5,   0, 0,         kTangentialKept, 0, 0,   90, 360,
+     kPlaceCentre, 0,       kSpreadFixed, {0, 0},      1, 0.5f,   30.0f, 10.0f,
+     {0.76f, 0.25f, 0.12f, 1.0f}, {0, 0, 0, 0}, {0, 0, 0, 1.0f}, {0, 0, 0, 0},
+     kRatePerLife, 0,  true},
+    // kGalaxy: particles spiralling in around the centre.
+    {kForever,  {0, 0},     60, 10,  -80, 0,       kTangentialSet, 80, 0,   90, 360,
+     kPlaceCentre, 0,       kSpreadFixed, {0, 0},      4, 1,      37.0f, 10.0f,
+     {0.12f, 0.25f, 0.76f, 1.0f}, {0, 0, 0, 0}, {0, 0, 0, 1.0f}, {0, 0, 0, 0},
+     kRatePerLife, 0,  true},
+    // kFlower: petals curling out of the centre.
+    {kForever,  {0, 0},     80, 10,  -60, 0,       kTangentialSet, 15, 0,   90, 360,
+     kPlaceCentre, 0,       kSpreadFixed, {0, 0},      4, 1,      30.0f, 10.0f,
+     {0.50f, 0.50f, 0.50f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0, 1.0f}, {0, 0, 0, 0},
+     kRatePerLife, 0,  true},
+    // kMeteor: a ball whose trail is blown up and to the left.
+    {kForever,  {-200, 200}, 15, 5,  0, 0,         kTangentialSet, 0, 0,    90, 360,
+     kPlaceCentre, 0,       kSpreadFixed, {0, 0},      2, 1,      60.0f, 10.0f,
+     {0.2f, 0.4f, 0.7f, 1.0f}, {0, 0, 0.2f, 0.1f}, {0, 0, 0, 1.0f}, {0, 0, 0, 0},
+     kRatePerLife, 0,  true},
+    // kSpiral: a steady spiral out of the centre.
+    {kForever,  {0, 0},     150, 0,  -380, 0,      kTangentialSet, 45, 0,   90, 0,
+     kPlaceCentre, 0,       kSpreadFixed, {0, 0},      12, 0,     20.0f, 0.0f,
+     {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.0f},
+     kRatePerLife, 0,  false},
+    // kExplosion: one burst from the centre.
+    {0.1f,      {0, 0},     70, 40,  0, 0,         kTangentialSet, 0, 0,    90, 360,
+     kPlaceCentre, 0,       kSpreadFixed, {0, 0},      5.0f, 2,   15.0f, 10.0f,
+     {0.7f, 0.1f, 0.2f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f, 0.0f},
+     kRatePerDuration, 0, false},
+    // kSmoke: a plume rising from the bottom centre.
+    {kForever,  {0, 0},     25, 10,  0, 0,         kTangentialKept, 0, 0,   90, 5,
+     kPlaceFromBottom, 0,   kSpreadFixed, {20, 0},     4, 1,      60.0f, 10.0f,
+     {0.8f, 0.8f, 0.8f, 1.0f}, {0.02f, 0.02f, 0.02f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f},
+     kRatePerLife, 0,  false},
+    // kSnow: flakes drifting down from above the top edge.
+    {kForever,  {0, -1},    5, 1,    0, 1,         kTangentialSet, 0, 1,    -90, 5,
+     kPlaceFromTop, 10,     kSpreadAcrossWidth, {0, 0}, 45, 15,   10.0f, 5.0f,
+     {1.0f, 1.0f, 1.0f, 1.0f}, {0, 0, 0, 0}, {1.0f, 1.0f, 1.0f, 0.0f}, {0, 0, 0, 0},
+     kRateFixed, 10,   false},
+    // kRain: drops falling from the top edge, slanting right.
+    {kForever,  {10, -10},  130, 30, 0, 1,         kTangentialSet, 0, 1,    -90, 5,
+     kPlaceFromTop, 0,      kSpreadAcrossWidth, {0, 0}, 4.5f, 0,  4.0f, 2.0f,
+     {0.7f, 0.8f, 1.0f, 1.0f}, {0, 0, 0, 0}, {0.7f, 0.8f, 1.0f, 0.5f}, {0, 0, 0, 0},
+     kRateFixed, 20,   false},
+};
+// clang-format on
+
+// Sets a preset's row on a freshly initialised system. The stores go through the base class's
+// plain setters by qualified name, so a subclass's overrides do not run inside its own init.
+void applyPreset(CCParticleSystemQuad* system, PresetId id)
+{
+    const PresetSettings& p = kPresets[id];
+    typedef CCParticleSystem Base;
+
+    system->Base::setDuration(p.duration);
+
+    system->Base::setEmitterMode(kCCParticleModeGravity);
+    system->Base::setGravity(p.gravity);
+    system->Base::setSpeed(p.speed);
+    system->Base::setSpeedVar(p.speedVar);
+    system->Base::setRadialAccel(p.radialAccel);
+    system->Base::setRadialAccelVar(p.radialAccelVar);
+    if (p.tangential == kTangentialSet)
+    {
+        system->Base::setTangentialAccel(p.tangentialAccel);
+        system->Base::setTangentialAccelVar(p.tangentialAccelVar);
+    }
+
+    system->Base::setAngle(p.angle);
+    system->Base::setAngleVar(p.angleVar);
+
+    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
+    switch (p.place)
+    {
+    case kPlaceCentre:
+        system->setPosition(ccp(winSize.width / 2, winSize.height / 2));
+        break;
+    case kPlaceFromBottom:
+        system->setPosition(ccp(winSize.width / 2, p.placeY));
+        break;
+    case kPlaceFromTop:
+        system->setPosition(ccp(winSize.width / 2, winSize.height + p.placeY));
+        break;
+    }
+    switch (p.spread)
+    {
+    case kSpreadKept:
+        break;
+    case kSpreadFixed:
+        system->Base::setPosVar(p.posVar);
+        break;
+    case kSpreadAcrossWidth:
+        system->Base::setPosVar(ccp(winSize.width / 2, p.posVar.y));
+        break;
+    }
+
+    system->Base::setLife(p.life);
+    system->Base::setLifeVar(p.lifeVar);
+
+    system->Base::setStartSize(p.startSize);
+    system->Base::setStartSizeVar(p.startSizeVar);
+    system->Base::setEndSize(kCCParticleStartSizeEqualToEndSize);
+
+    switch (p.rate)
+    {
+    case kRatePerLife:
+        system->Base::setEmissionRate(system->Base::getTotalParticles() / p.life);
+        break;
+    case kRatePerDuration:
+        system->Base::setEmissionRate(system->Base::getTotalParticles() / p.duration);
+        break;
+    case kRateFixed:
+        system->Base::setEmissionRate(p.emissionRate);
+        break;
+    }
+
+    system->Base::setStartColor(p.startColor);
+    system->Base::setStartColorVar(p.startColorVar);
+    system->Base::setEndColor(p.endColor);
+    system->Base::setEndColorVar(p.endColorVar);
+
+    // Every preset draws the shared soft round particle; the blending goes after it, since a
+    // new texture picks its own.
     CCTexture2D* texture = ccParticleDefaultTexture();
     if (texture)
     {
         system->setTexture(texture);
     }
+    system->setBlendAdditive(p.additive);
+}
+
+// The tail of every create function: an initialised system is handed out autoreleased.
+template <class T> T* madeOrNull(T* system, bool initialised)
+{
+    if (initialised)
+    {
+        system->autorelease();
+        return system;
+    }
+    CC_SAFE_DELETE(system);
+    return NULL;
 }
 } // namespace
 
@@ -61,30 +288,16 @@ CCTexture2D* ccParticleDefaultTexture()
     return texture;
 }
 
-// -- Fire ----------------------------------------------------------------------------------
-
 CCParticleFire* CCParticleFire::create()
 {
     CCParticleFire* pRet = new CCParticleFire();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleFire* CCParticleFire::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleFire* pRet = new CCParticleFire();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleFire::initWithTotalParticles(unsigned int numberOfParticles)
@@ -93,77 +306,20 @@ bool CCParticleFire::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-    modeA.gravity = ccp(0, 0);
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 0;
-    modeA.speed = 60;
-    modeA.speedVar = 20;
-
-    // starting angle
-    m_fAngle = 90;
-    m_fAngleVar = 10;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, 60));
-    m_tPosVar = ccp(40, 20);
-
-    // life of particles
-    m_fLife = 3;
-    m_fLifeVar = 0.25f;
-
-    // size, in pixels
-    m_fStartSize = 54.0f;
-    m_fStartSizeVar = 10.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per frame
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.76f, 0.25f, 0.12f, 1.0f);
-    m_tStartColorVar = ccc4f(0, 0, 0, 0);
-    m_tEndColor = ccc4f(0, 0, 0, 1.0f);
-    m_tEndColorVar = ccc4f(0, 0, 0, 0);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(true);
-
+    applyPreset(this, kFire);
     return true;
 }
-
-// -- Fireworks -----------------------------------------------------------------------------
 
 CCParticleFireworks* CCParticleFireworks::create()
 {
     CCParticleFireworks* pRet = new CCParticleFireworks();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleFireworks* CCParticleFireworks::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleFireworks* pRet = new CCParticleFireworks();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleFireworks::initWithTotalParticles(unsigned int numberOfParticles)
@@ -172,76 +328,20 @@ bool CCParticleFireworks::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-    modeA.gravity = ccp(0, -90);
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 0;
-    modeA.speed = 180;
-    modeA.speedVar = 50;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height / 2));
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 20;
-
-    // life of particles
-    m_fLife = 3.5f;
-    m_fLifeVar = 1;
-
-    // emits per frame
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.5f, 0.5f, 0.5f, 1.0f);
-    m_tStartColorVar = ccc4f(0.5f, 0.5f, 0.5f, 0.1f);
-    m_tEndColor = ccc4f(0.1f, 0.1f, 0.1f, 0.2f);
-    m_tEndColorVar = ccc4f(0.1f, 0.1f, 0.1f, 0.2f);
-
-    // size, in pixels
-    m_fStartSize = 8.0f;
-    m_fStartSizeVar = 2.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(false);
-
+    applyPreset(this, kFireworks);
     return true;
 }
-
-// -- Sun -----------------------------------------------------------------------------------
 
 CCParticleSun* CCParticleSun::create()
 {
     CCParticleSun* pRet = new CCParticleSun();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleSun* CCParticleSun::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSun* pRet = new CCParticleSun();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleSun::initWithTotalParticles(unsigned int numberOfParticles)
@@ -250,77 +350,22 @@ bool CCParticleSun::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // additive
+    // The sun picks its blending before its texture, so the texture leaves it as it is.
     setBlendAdditive(true);
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-    modeA.gravity = ccp(0, 0);
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 0;
-    modeA.speed = 20;
-    modeA.speedVar = 5;
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 360;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height / 2));
-    m_tPosVar = CCPointZero;
-
-    // life of particles
-    m_fLife = 1;
-    m_fLifeVar = 0.5f;
-
-    // size, in pixels
-    m_fStartSize = 30.0f;
-    m_fStartSizeVar = 10.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per seconds
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.76f, 0.25f, 0.12f, 1.0f);
-    m_tStartColorVar = ccc4f(0, 0, 0, 0);
-    m_tEndColor = ccc4f(0, 0, 0, 1.0f);
-    m_tEndColorVar = ccc4f(0, 0, 0, 0);
-
-    useDefaultTexture(this);
-
+    applyPreset(this, kSun);
     return true;
 }
-
-// -- Galaxy --------------------------------------------------------------------------------
 
 CCParticleGalaxy* CCParticleGalaxy::create()
 {
     CCParticleGalaxy* pRet = new CCParticleGalaxy();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleGalaxy* CCParticleGalaxy::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleGalaxy* pRet = new CCParticleGalaxy();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleGalaxy::initWithTotalParticles(unsigned int numberOfParticles)
@@ -329,79 +374,20 @@ bool CCParticleGalaxy::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-    modeA.gravity = ccp(0, 0);
-    modeA.speed = 60;
-    modeA.speedVar = 10;
-    modeA.radialAccel = -80;
-    modeA.radialAccelVar = 0;
-    modeA.tangentialAccel = 80;
-    modeA.tangentialAccelVar = 0;
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 360;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height / 2));
-    m_tPosVar = CCPointZero;
-
-    // life of particles
-    m_fLife = 4;
-    m_fLifeVar = 1;
-
-    // size, in pixels
-    m_fStartSize = 37.0f;
-    m_fStartSizeVar = 10.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per second
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.12f, 0.25f, 0.76f, 1.0f);
-    m_tStartColorVar = ccc4f(0, 0, 0, 0);
-    m_tEndColor = ccc4f(0, 0, 0, 1.0f);
-    m_tEndColorVar = ccc4f(0, 0, 0, 0);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(true);
-
+    applyPreset(this, kGalaxy);
     return true;
 }
-
-// -- Flower --------------------------------------------------------------------------------
 
 CCParticleFlower* CCParticleFlower::create()
 {
     CCParticleFlower* pRet = new CCParticleFlower();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleFlower* CCParticleFlower::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleFlower* pRet = new CCParticleFlower();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleFlower::initWithTotalParticles(unsigned int numberOfParticles)
@@ -410,79 +396,20 @@ bool CCParticleFlower::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-    modeA.gravity = ccp(0, 0);
-    modeA.speed = 80;
-    modeA.speedVar = 10;
-    modeA.radialAccel = -60;
-    modeA.radialAccelVar = 0;
-    modeA.tangentialAccel = 15;
-    modeA.tangentialAccelVar = 0;
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 360;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height / 2));
-    m_tPosVar = CCPointZero;
-
-    // life of particles
-    m_fLife = 4;
-    m_fLifeVar = 1;
-
-    // size, in pixels
-    m_fStartSize = 30.0f;
-    m_fStartSizeVar = 10.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per second
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.50f, 0.50f, 0.50f, 1.0f);
-    m_tStartColorVar = ccc4f(0.5f, 0.5f, 0.5f, 0.5f);
-    m_tEndColor = ccc4f(0, 0, 0, 1.0f);
-    m_tEndColorVar = ccc4f(0, 0, 0, 0);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(true);
-
+    applyPreset(this, kFlower);
     return true;
 }
-
-// -- Meteor --------------------------------------------------------------------------------
 
 CCParticleMeteor* CCParticleMeteor::create()
 {
     CCParticleMeteor* pRet = new CCParticleMeteor();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleMeteor* CCParticleMeteor::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleMeteor* pRet = new CCParticleMeteor();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleMeteor::initWithTotalParticles(unsigned int numberOfParticles)
@@ -491,79 +418,20 @@ bool CCParticleMeteor::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-    modeA.gravity = ccp(-200, 200);
-    modeA.speed = 15;
-    modeA.speedVar = 5;
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 0;
-    modeA.tangentialAccel = 0;
-    modeA.tangentialAccelVar = 0;
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 360;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height / 2));
-    m_tPosVar = CCPointZero;
-
-    // life of particles
-    m_fLife = 2;
-    m_fLifeVar = 1;
-
-    // size, in pixels
-    m_fStartSize = 60.0f;
-    m_fStartSizeVar = 10.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per second
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.2f, 0.4f, 0.7f, 1.0f);
-    m_tStartColorVar = ccc4f(0, 0, 0.2f, 0.1f);
-    m_tEndColor = ccc4f(0, 0, 0, 1.0f);
-    m_tEndColorVar = ccc4f(0, 0, 0, 0);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(true);
-
+    applyPreset(this, kMeteor);
     return true;
 }
-
-// -- Spiral --------------------------------------------------------------------------------
 
 CCParticleSpiral* CCParticleSpiral::create()
 {
     CCParticleSpiral* pRet = new CCParticleSpiral();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleSpiral* CCParticleSpiral::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSpiral* pRet = new CCParticleSpiral();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleSpiral::initWithTotalParticles(unsigned int numberOfParticles)
@@ -572,79 +440,20 @@ bool CCParticleSpiral::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-    modeA.gravity = ccp(0, 0);
-    modeA.speed = 150;
-    modeA.speedVar = 0;
-    modeA.radialAccel = -380;
-    modeA.radialAccelVar = 0;
-    modeA.tangentialAccel = 45;
-    modeA.tangentialAccelVar = 0;
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 0;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height / 2));
-    m_tPosVar = CCPointZero;
-
-    // life of particles
-    m_fLife = 12;
-    m_fLifeVar = 0;
-
-    // size, in pixels
-    m_fStartSize = 20.0f;
-    m_fStartSizeVar = 0.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per second
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.5f, 0.5f, 0.5f, 1.0f);
-    m_tStartColorVar = ccc4f(0.5f, 0.5f, 0.5f, 0.0f);
-    m_tEndColor = ccc4f(0.5f, 0.5f, 0.5f, 1.0f);
-    m_tEndColorVar = ccc4f(0.5f, 0.5f, 0.5f, 0.0f);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(false);
-
+    applyPreset(this, kSpiral);
     return true;
 }
-
-// -- Explosion -----------------------------------------------------------------------------
 
 CCParticleExplosion* CCParticleExplosion::create()
 {
     CCParticleExplosion* pRet = new CCParticleExplosion();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleExplosion* CCParticleExplosion::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleExplosion* pRet = new CCParticleExplosion();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleExplosion::initWithTotalParticles(unsigned int numberOfParticles)
@@ -653,80 +462,20 @@ bool CCParticleExplosion::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = 0.1f;
-
-    m_nEmitterMode = kCCParticleModeGravity;
-
-    // Gravity Mode
-    modeA.gravity = ccp(0, 0);
-    modeA.speed = 70;
-    modeA.speedVar = 40;
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 0;
-    modeA.tangentialAccel = 0;
-    modeA.tangentialAccelVar = 0;
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 360;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height / 2));
-    m_tPosVar = CCPointZero;
-
-    // life of particles
-    m_fLife = 5.0f;
-    m_fLifeVar = 2;
-
-    // size, in pixels
-    m_fStartSize = 15.0f;
-    m_fStartSizeVar = 10.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per second: all of them within the duration
-    m_fEmissionRate = m_uTotalParticles / m_fDuration;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.7f, 0.1f, 0.2f, 1.0f);
-    m_tStartColorVar = ccc4f(0.5f, 0.5f, 0.5f, 0.0f);
-    m_tEndColor = ccc4f(0.5f, 0.5f, 0.5f, 0.0f);
-    m_tEndColorVar = ccc4f(0.5f, 0.5f, 0.5f, 0.0f);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(false);
-
+    applyPreset(this, kExplosion);
     return true;
 }
-
-// -- Smoke ---------------------------------------------------------------------------------
 
 CCParticleSmoke* CCParticleSmoke::create()
 {
     CCParticleSmoke* pRet = new CCParticleSmoke();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleSmoke* CCParticleSmoke::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSmoke* pRet = new CCParticleSmoke();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleSmoke::initWithTotalParticles(unsigned int numberOfParticles)
@@ -735,79 +484,20 @@ bool CCParticleSmoke::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // Emitter mode: Gravity Mode
-    m_nEmitterMode = kCCParticleModeGravity;
-
-    // Gravity Mode
-    modeA.gravity = ccp(0, 0);
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 0;
-    modeA.speed = 25;
-    modeA.speedVar = 10;
-
-    // angle
-    m_fAngle = 90;
-    m_fAngleVar = 5;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, 0));
-    m_tPosVar = ccp(20, 0);
-
-    // life of particles
-    m_fLife = 4;
-    m_fLifeVar = 1;
-
-    // size, in pixels
-    m_fStartSize = 60.0f;
-    m_fStartSizeVar = 10.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per frame
-    m_fEmissionRate = m_uTotalParticles / m_fLife;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.8f, 0.8f, 0.8f, 1.0f);
-    m_tStartColorVar = ccc4f(0.02f, 0.02f, 0.02f, 0.0f);
-    m_tEndColor = ccc4f(0.0f, 0.0f, 0.0f, 1.0f);
-    m_tEndColorVar = ccc4f(0.0f, 0.0f, 0.0f, 0.0f);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(false);
-
+    applyPreset(this, kSmoke);
     return true;
 }
-
-// -- Snow ----------------------------------------------------------------------------------
 
 CCParticleSnow* CCParticleSnow::create()
 {
     CCParticleSnow* pRet = new CCParticleSnow();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleSnow* CCParticleSnow::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSnow* pRet = new CCParticleSnow();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleSnow::initWithTotalParticles(unsigned int numberOfParticles)
@@ -816,87 +506,20 @@ bool CCParticleSnow::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    // set gravity mode.
-    m_nEmitterMode = kCCParticleModeGravity;
-
-    // Gravity Mode: gravity
-    modeA.gravity = ccp(0, -1);
-
-    // Gravity Mode: speed of particles
-    modeA.speed = 5;
-    modeA.speedVar = 1;
-
-    // Gravity Mode: radial
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 1;
-
-    // Gravity mode: tangential
-    modeA.tangentialAccel = 0;
-    modeA.tangentialAccelVar = 1;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height + 10));
-    m_tPosVar = ccp(winSize.width / 2, 0);
-
-    // angle
-    m_fAngle = -90;
-    m_fAngleVar = 5;
-
-    // life of particles
-    m_fLife = 45;
-    m_fLifeVar = 15;
-
-    // size, in pixels
-    m_fStartSize = 10.0f;
-    m_fStartSizeVar = 5.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per second
-    m_fEmissionRate = 10;
-
-    // color of particles
-    m_tStartColor = ccc4f(1.0f, 1.0f, 1.0f, 1.0f);
-    m_tStartColorVar = ccc4f(0, 0, 0, 0);
-    m_tEndColor = ccc4f(1.0f, 1.0f, 1.0f, 0.0f);
-    m_tEndColorVar = ccc4f(0, 0, 0, 0);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(false);
-
+    applyPreset(this, kSnow);
     return true;
 }
-
-// -- Rain ----------------------------------------------------------------------------------
 
 CCParticleRain* CCParticleRain::create()
 {
     CCParticleRain* pRet = new CCParticleRain();
-    if (pRet->init())
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->init());
 }
 
 CCParticleRain* CCParticleRain::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleRain* pRet = new CCParticleRain();
-    if (pRet->initWithTotalParticles(numberOfParticles))
-    {
-        pRet->autorelease();
-        return pRet;
-    }
-    CC_SAFE_DELETE(pRet);
-    return NULL;
+    return madeOrNull(pRet, pRet->initWithTotalParticles(numberOfParticles));
 }
 
 bool CCParticleRain::initWithTotalParticles(unsigned int numberOfParticles)
@@ -905,59 +528,7 @@ bool CCParticleRain::initWithTotalParticles(unsigned int numberOfParticles)
     {
         return false;
     }
-
-    // duration
-    m_fDuration = kCCParticleDurationInfinity;
-
-    m_nEmitterMode = kCCParticleModeGravity;
-
-    // Gravity Mode: gravity
-    modeA.gravity = ccp(10, -10);
-
-    // Gravity Mode: radial
-    modeA.radialAccel = 0;
-    modeA.radialAccelVar = 1;
-
-    // Gravity Mode: tangential
-    modeA.tangentialAccel = 0;
-    modeA.tangentialAccelVar = 1;
-
-    // Gravity Mode: speed of particles
-    modeA.speed = 130;
-    modeA.speedVar = 30;
-
-    // angle
-    m_fAngle = -90;
-    m_fAngleVar = 5;
-
-    // emitter position
-    CCSize winSize = CCDirector::sharedDirector()->getWinSize();
-    setPosition(ccp(winSize.width / 2, winSize.height));
-    m_tPosVar = ccp(winSize.width / 2, 0);
-
-    // life of particles
-    m_fLife = 4.5f;
-    m_fLifeVar = 0;
-
-    // size, in pixels
-    m_fStartSize = 4.0f;
-    m_fStartSizeVar = 2.0f;
-    m_fEndSize = kCCParticleStartSizeEqualToEndSize;
-
-    // emits per second
-    m_fEmissionRate = 20;
-
-    // color of particles
-    m_tStartColor = ccc4f(0.7f, 0.8f, 1.0f, 1.0f);
-    m_tStartColorVar = ccc4f(0, 0, 0, 0);
-    m_tEndColor = ccc4f(0.7f, 0.8f, 1.0f, 0.5f);
-    m_tEndColorVar = ccc4f(0, 0, 0, 0);
-
-    useDefaultTexture(this);
-
-    // additive
-    setBlendAdditive(false);
-
+    applyPreset(this, kRain);
     return true;
 }
 
