@@ -25,4 +25,6 @@
 
 #include "GUI/CCEditBox/CCEditBox.h"
 
+#include "spine/CCSkeleton.h"
+
 #endif

@@ -16,6 +16,8 @@ PACKAGES=(
     libpoco-dev libcurl4-openssl-dev
     # XML, compression, patches
     libexpat1-dev lzma-dev libbz2-dev bsdiff
+    # skeleton data (JSON)
+    nlohmann-json3-dev
     # rendering, window, input, audio
     libsdl2-dev libsdl2-mixer-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
     # images and fonts
