@@ -275,7 +275,6 @@ CCSkeleton::CCSkeleton(SkeletonData* skeletonData, AnimationStateData* stateData
     m_tBlendFunc.dst = CC_BLEND_DST;
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
     skeleton->updateWorldTransform();
-    scheduleUpdate();
 }
 
 CCSkeleton::~CCSkeleton()
@@ -294,6 +293,20 @@ CCSkeleton::~CCSkeleton()
 }
 
 // -- Animation --------------------------------------------------------------------------------
+
+// The scheduler keeps what it updates alive, so the update is scheduled only while the node is in
+// a running scene: a node that never gets there is freed like any other.
+void CCSkeleton::onEnter()
+{
+    CCNodeRGBA::onEnter();
+    scheduleUpdate();
+}
+
+void CCSkeleton::onExit()
+{
+    unscheduleUpdate();
+    CCNodeRGBA::onExit();
+}
 
 void CCSkeleton::update(float deltaTime)
 {

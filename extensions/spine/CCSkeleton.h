@@ -34,6 +34,9 @@ public:
     CCSkeleton(spine::SkeletonData* skeletonData, spine::AnimationStateData* stateData = NULL);
     virtual ~CCSkeleton();
 
+    // Animates only while in a running scene.
+    virtual void onEnter();
+    virtual void onExit();
     virtual void update(float deltaTime);
     virtual void draw(NodeVisitor* visitor = NULL);
 
