@@ -370,3 +370,53 @@ TEST_F(SkeletonNodeTest, FilesThatCannotBeReadGiveNilAndOneLogLine)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SkeletonNodeTest, PagesTakeTheirFilterAndWrapModes)
+{
+    struct Case
+    {
+        const char* header;
+        int width;
+        GLint minFilter, magFilter, wrapS, wrapT;
+    };
+    // Repeat and mipmaps only for power-of-two pages.
+    const Case cases[] = {
+        {"filter: Nearest,Nearest\nrepeat: none\n", 64, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE,
+         GL_CLAMP_TO_EDGE},
+        {"filter: MipMapLinearNearest,Linear\nrepeat: xy\n", 64, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR,
+         GL_REPEAT, GL_REPEAT},
+        {"filter: Linear,Nearest\nrepeat: y\n", 64, GL_LINEAR, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_REPEAT},
+        {"filter: MipMap,Linear\nrepeat: xy\n", 60, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
+    };
+    std::string atlas = spinetest::readFixture("hero.atlas");
+    std::string regions = atlas.substr(atlas.find("body\n"));
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.header);
+        std::string name = "page" + std::to_string(c.width) + ".png";
+        std::string path = png(name, c.width, 64, heroPage);
+        cache->removeTextureForKey(path.c_str());
+        write("modes.atlas", "\n" + name + "\nformat: RGBA8888\n" + c.header + regions);
+        CCSkeleton* node =
+            CCSkeleton::createWithFile((dir + "hero.json").c_str(), (dir + "modes.atlas").c_str());
+        ASSERT_NE(nullptr, node);
+        CCTexture2D* texture = cache->textureForKey(path.c_str());
+        ASSERT_NE(nullptr, texture);
+        ccGLBindTexture2D(texture->getName());
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &value);
+        EXPECT_EQ(c.minFilter, value);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &value);
+        EXPECT_EQ(c.magFilter, value);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
+        EXPECT_EQ(c.wrapS, value);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &value);
+        EXPECT_EQ(c.wrapT, value);
+    }
+}
+
+} // namespace
