@@ -332,3 +332,42 @@ TEST_F(DrawingBindingTest, ClippingRenderTextureProgressStreakAndParallaxNodes)
 }
 
 } // namespace
+
+namespace
+{
+
+// The error texts of the draw and clipping nodes' members, overloads included: a call that fits
+// neither form reports against the first.
+TEST_F(DrawingBindingTest, DrawAndClippingNodeErrorTexts)
+{
+    GLTEST_REQUIRE_VIEW(m_pView);
+    ASSERT_EQ("", run("clip = CCClippingNode:create() draw = CCDrawNode:create()"));
+    const ErrorCase cases[] = {
+        {"CCClippingNode.getStencil(nil)", "invalid 'self' in function 'getStencil'"},
+        {"clip:setStencil(5)",
+         "error in function 'setStencil'.\n     argument #2 is 'number'; 'CCNode' expected."},
+        {"clip:setAlphaThreshold('x')",
+         "error in function 'setAlphaThreshold'.\n     argument #2 is 'string'; 'number' expected."},
+        {"clip:setInverted(1)",
+         "error in function 'setInverted'.\n     argument #2 is 'number'; 'boolean' expected."},
+        {"clip:init(5)", "error in function 'init'.\n     argument #2 is 'number'; '[no object]' expected."},
+        {"CCClippingNode:create(5)",
+         "error in function 'create'.\n     argument #2 is 'number'; '[no object]' expected."},
+        {"CCClippingNode.isInverted(nil)", "invalid 'self' in function 'isInverted'"},
+        {"draw:drawDot(ccp(0, 0), 1)",
+         "error in function 'drawDot'.\n     argument #4 is '[no object]'; 'const ccColor4F' expected."},
+        {"draw:drawSegment(ccp(0, 0), 1, 1, ccc4f(1, 1, 1, 1))",
+         "error in function 'drawSegment'.\n     argument #3 is 'number'; 'const CCPoint' expected."},
+        {"CCDrawNode.clear(nil)", "invalid 'self' in function 'clear'"},
+        {"draw:setBlendFunc(1)",
+         "error in function 'setBlendFunc'.\n     argument #2 is 'number'; 'const ccBlendFunc' expected."},
+        {"CCDrawNode.getBlendFunc(nil)", "invalid 'self' in function 'getBlendFunc'"},
+    };
+    for (const ErrorCase& c : cases)
+    {
+        EXPECT_EQ(c.message, runError(c.code)) << c.code;
+    }
+    EXPECT_EQ("", run("clip = nil draw = nil"));
+}
+
+} // namespace
