@@ -4,6 +4,7 @@
 #include "engine/menu_support.h"
 #include "spine_support.h"
 
+#include "CCLuaStack.h"
 #include "CCScheduler.h"
 #include "cocos-ext.h"
 #include "support/CCPointExtension.h"
@@ -305,10 +306,21 @@ TEST_F(SkeletonNodeTest, DeleteAndCollectionFromLuaReleaseANodeTheSceneStillHold
     render();
     EXPECT_PIXEL_NEAR(pixel(200, 110), 255, 0, 0, 255, 2);
 
-    // Collected while in the scene: released, still drawn.
-    ASSERT_EQ("", lua("local other = CCSkeleton:createWithFile(DIR .. 'hero.json', DIR .. 'hero.atlas') "
-                      "other:setPosition(300, 100) scene:addChild(other) tolua.takeownership(other) "
-                      "other = nil sk = nil collectgarbage() collectgarbage()"));
+    // Collected (the Lua state that owns it closes) while in the scene: released, still drawn.
+    CCSkeleton* other = hero();
+    ASSERT_NE(nullptr, other);
+    other->setPosition(ccp(300, 100));
+    CCPoolManager::sharedPoolManager()->pop();
+    unsigned int inScene = other->retainCount();
+    CCLuaStack* stack = CCLuaStack::create();
+    stack->retain();
+    stack->pushCCObject(other, "CCSkeleton");
+    lua_setglobal(stack->getLuaState(), "other");
+    ASSERT_EQ(0, stack->executeString("tolua.takeownership(other)"));
+    EXPECT_EQ(inScene + 1, other->retainCount());
+    stack->close();
+    stack->release();
+    EXPECT_EQ(inScene, other->retainCount());
     render();
     EXPECT_PIXEL_NEAR(pixel(300, 110), 255, 0, 0, 255, 2);
     EXPECT_PIXEL_NEAR(pixel(200, 110), 255, 0, 0, 255, 2);
