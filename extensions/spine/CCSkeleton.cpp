@@ -184,25 +184,37 @@ GLubyte channel(float value)
 
 // -- Creation ---------------------------------------------------------------------------------
 
-CCSkeleton* CCSkeleton::createWithFile(const char* skeletonDataFile, const char* atlasFile, float scale)
+Atlas* CCSkeleton::createAtlas(const char* atlasFile)
 {
     std::string text;
-    std::string error;
     if (!readFile(atlasFile, text))
     {
         CCLog("CCSkeleton: cannot read the atlas %s", atlasFile ? atlasFile : "(null)");
         return NULL;
     }
+    // Page images are named relative to the atlas file.
     std::string atlasPath(atlasFile);
     size_t slash = atlasPath.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string() : atlasPath.substr(0, slash + 1);
+    std::string error;
     Atlas* atlas = Atlas::read(text.data(), text.size(), dir, &s_pageLoader, &error);
     if (!atlas)
     {
         CCLog("CCSkeleton: cannot read the atlas %s: %s", atlasFile, error.c_str());
+    }
+    return atlas;
+}
+
+CCSkeleton* CCSkeleton::createWithFile(const char* skeletonDataFile, const char* atlasFile, float scale)
+{
+    Atlas* atlas = createAtlas(atlasFile);
+    if (!atlas)
+    {
         return NULL;
     }
 
+    std::string text;
+    std::string error;
     SkeletonData* data = NULL;
     if (!readFile(skeletonDataFile, text))
     {

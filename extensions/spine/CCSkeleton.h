@@ -25,7 +25,10 @@ public:
      * either cannot be read or an attachment names a region the atlas lacks; nothing read is kept.
      */
     static CCSkeleton* createWithFile(const char* skeletonDataFile, const char* atlasFile, float scale = 1);
-    // Reads the skeleton data against an atlas the caller keeps.
+    // Reads an atlas file, its pages as textures of the texture cache; NULL with one log line when it
+    // cannot be read. The caller deletes it, after every node made with it.
+    static spine::Atlas* createAtlas(const char* atlasFile);
+    // Reads the skeleton data against an atlas from createAtlas, which the caller keeps.
     static CCSkeleton* createWithFile(const char* skeletonDataFile, spine::Atlas* atlas, float scale = 1);
     // A node over data the caller keeps (and the mixes, when given).
     static CCSkeleton* createWithData(spine::SkeletonData* skeletonData,

@@ -155,6 +155,25 @@ TEST_F(SkeletonNodeTest, DrawsTheSetupPoseAndAnAnimatedPose)
     EXPECT_PIXEL_NEAR(pixel(188, 102), 255, 0, 0, 255, 2);
 }
 
+TEST_F(SkeletonNodeTest, NodesShareAnAtlasTheCallerKeeps)
+{
+    spine::Atlas* atlas = CCSkeleton::createAtlas((dir + "hero.atlas").c_str());
+    ASSERT_NE(nullptr, atlas);
+    for (int i = 0; i < 2; ++i)
+    {
+        CCSkeleton* node = CCSkeleton::createWithFile((dir + "hero.json").c_str(), atlas);
+        ASSERT_NE(nullptr, node);
+        node->setPosition(ccp(100 + 150 * i, 100));
+        scene->addChild(node);
+    }
+    render();
+    EXPECT_PIXEL_NEAR(pixel(100, 110), 255, 0, 0, 255, 2);
+    EXPECT_PIXEL_NEAR(pixel(265, 145), 0, 255, 0, 255, 2);
+    scene->removeAllChildren();
+    delete atlas;
+    EXPECT_EQ(nullptr, CCSkeleton::createAtlas((dir + "missing.atlas").c_str()));
+}
+
 TEST_F(SkeletonNodeTest, DebugDrawingShowsBonesAndSlots)
 {
     CCSkeleton* node = hero();
