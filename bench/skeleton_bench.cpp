@@ -275,7 +275,7 @@ void BM_StillBatchNodes(benchmark::State& state)
 
 void frameRuns(benchmark::internal::Benchmark* b)
 {
-    b->Repetitions(8)->MinTime(0.2)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply(keepFastest);
+    b->Repetitions(12)->MinTime(0.2)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply(keepFastest);
 }
 
 BENCHMARK(BM_StillBatchNodes)->Apply(frameRuns);
