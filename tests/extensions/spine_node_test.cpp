@@ -134,6 +134,12 @@ TEST_F(SkeletonNodeTest, DrawsTheSetupPoseAndAnAnimatedPose)
     EXPECT_PIXEL_NEAR(pixel(190, 120), 0, 0, 0, 255, 2);
     EXPECT_PIXEL_NEAR(pixel(235, 120), 0, 0, 0, 255, 2);
     EXPECT_PIXEL_NEAR(pixel(215, 152), 0, 0, 0, 255, 2);
+    // The quads' bounds in the node: the body and the arm above it.
+    CCRect bounds = node->getSkeletonBounds();
+    EXPECT_NEAR(-6, bounds.origin.x, 1e-3f);
+    EXPECT_NEAR(4, bounds.origin.y, 1e-3f);
+    EXPECT_NEAR(32, bounds.size.width, 1e-3f);
+    EXPECT_NEAR(44, bounds.size.height, 1e-3f);
 
     // Raise turns the arm to point right.
     node->setAnimationByName("raise", 0);
