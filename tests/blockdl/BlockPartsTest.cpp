@@ -1,0 +1,363 @@
+// The block downloader's parts on their own: rate limiter, timers, the fixed buffer, log masking
+// and the custom reactor.
+#include "BlockTestSupport.h"
+#include "HttpAsyncSession.h"
+#include "RateLimiter.h"
+#include "SocketReactor.h"
+
+#include <Poco/ErrorHandler.h>
+#include <Poco/Exception.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/Observer.h>
+#include <Poco/Thread.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace Poco;
+using namespace Poco::Net;
+
+namespace
+{
+
+class CountingObject : public RateLimiterObject
+{
+public:
+    void onWakeup(int direction) override { ++wakeups[direction]; }
+    int wakeups[2] = {0, 0};
+};
+
+TEST(BlockRateLimiterTest, WithoutLimitsEveryObjectIsUnlimited)
+{
+    RateLimiter limiter;
+    CountingObject a;
+    limiter.AddObject(&a);
+    limiter.OnTimer();
+    EXPECT_EQ(-1, a.GetAvailableBytes(0));
+    EXPECT_EQ(-1, a.GetAvailableBytes(1));
+    EXPECT_EQ(-1, a.UpdateUsage(0, 123456));
+    EXPECT_EQ(123456, limiter.GetUsedBytes(0));
+    limiter.RemoveObject(&a);
+}
+
+TEST(BlockRateLimiterTest, TicksShareAQuarterOfTheLimit)
+{
+    struct Case
+    {
+        Int64 limit;
+        int objects;
+        Int64 perTick;
+    };
+    const Case cases[] = {{1000, 3, 83}, {4000, 2, 500}, {10, 20, 1}};
+    for (const Case& c : cases)
+    {
+        RateLimiter limiter;
+        limiter.SetLimit(RateLimiter::RECEIVE, c.limit);
+        std::vector<std::unique_ptr<CountingObject>> objects;
+        for (int i = 0; i < c.objects; ++i)
+        {
+            objects.emplace_back(new CountingObject);
+            limiter.AddObject(objects.back().get());
+        }
+        for (auto& o : objects)
+        {
+            o->UpdateUsage(0, o->GetAvailableBytes(0));
+        }
+        limiter.OnTimer();
+        for (auto& o : objects)
+        {
+            EXPECT_EQ(c.perTick, o->GetAvailableBytes(0))
+                << "limit " << c.limit << ", " << c.objects << " objects";
+            EXPECT_EQ(-1, o->GetAvailableBytes(1));
+            limiter.RemoveObject(o.get());
+        }
+    }
+}
+
+TEST(BlockRateLimiterTest, DebtOfARemovedObjectComesOffTheNextShare)
+{
+    RateLimiter limiter;
+    limiter.SetLimit(RateLimiter::RECEIVE, 1000);
+    CountingObject a, b, c;
+    limiter.AddObject(&a);
+    ASSERT_EQ(250, a.GetAvailableBytes(0));
+    a.UpdateUsage(0, 200);
+    limiter.RemoveObject(&a);
+    limiter.AddObject(&b);
+    EXPECT_EQ(50, b.GetAvailableBytes(0));
+
+    limiter.RemoveObject(&b);
+
+    // Two objects leave with nothing left: their debts add up (125 + 250) and exceed the next
+    // shares, which stay 0 while the debt stays as it was.
+    limiter.OnTimer();
+    limiter.AddObject(&a); // 250
+    limiter.AddObject(&b); // 125
+    a.UpdateUsage(0, a.GetAvailableBytes(0));
+    b.UpdateUsage(0, b.GetAvailableBytes(0));
+    limiter.RemoveObject(&a);
+    limiter.RemoveObject(&b);
+    limiter.AddObject(&c);
+    EXPECT_EQ(0, c.GetAvailableBytes(0));
+    CountingObject d;
+    limiter.AddObject(&d);
+    EXPECT_EQ(0, d.GetAvailableBytes(0));
+    // The tick forgets the debt and refills both.
+    limiter.OnTimer();
+    EXPECT_EQ(125, c.GetAvailableBytes(0));
+    EXPECT_EQ(125, d.GetAvailableBytes(0));
+    limiter.RemoveObject(&c);
+    limiter.RemoveObject(&d);
+}
+
+TEST(BlockRateLimiterTest, WaitingObjectIsWokenOnceByTheNextTick)
+{
+    RateLimiter limiter;
+    limiter.SetLimit(RateLimiter::SEND, 4000);
+    CountingObject a;
+    limiter.AddObject(&a);
+    a.UpdateUsage(1, a.GetAvailableBytes(1));
+    a.Wait(1);
+    EXPECT_TRUE(a.IsWaiting(1));
+    limiter.OnTimer();
+    limiter.OnTimer();
+    EXPECT_FALSE(a.IsWaiting(1));
+    EXPECT_EQ(1, a.wakeups[1]);
+    EXPECT_EQ(0, a.wakeups[0]);
+    EXPECT_GT(a.GetAvailableBytes(1), 0);
+    limiter.RemoveObject(&a);
+}
+
+TEST(BlockRateLimiterTest, IdleObjectsSaveUpNoMoreThanTheLimitTogether)
+{
+    for (int count : {1, 4, 16})
+    {
+        RateLimiter limiter;
+        limiter.SetLimit(RateLimiter::RECEIVE, 100000);
+        std::vector<std::unique_ptr<CountingObject>> objects;
+        for (int i = 0; i < count; ++i)
+        {
+            objects.emplace_back(new CountingObject);
+            limiter.AddObject(objects.back().get());
+        }
+        for (int tick = 0; tick < 100; ++tick)
+        {
+            limiter.OnTimer();
+        }
+        Int64 total = 0;
+        for (auto& o : objects)
+        {
+            total += o->GetAvailableBytes(0);
+        }
+        EXPECT_LE(total, 100000) << count << " objects";
+        EXPECT_GE(total, 100000 - count) << count << " objects";
+        for (auto& o : objects)
+        {
+            limiter.RemoveObject(o.get());
+        }
+    }
+}
+
+TEST(BlockSessionPartsTest, TimerExpiresOnlyAfterItsTimeout)
+{
+    TimeStat timer;
+    EXPECT_THROW(timer.checkTimeout(0), Poco::Exception);
+    timer.enable();
+    timer.setTimeout(5.0f);
+    timer.update(10000);
+    EXPECT_FALSE(timer.checkTimeout(15000));
+    EXPECT_TRUE(timer.checkTimeout(15001));
+    // Readings wrap in 32 bits: a timer set just before the wrap still measures the difference.
+    timer.update(0xFFFFFF00u);
+    EXPECT_FALSE(timer.checkTimeout(1000));
+    EXPECT_TRUE(timer.checkTimeout(6000));
+}
+
+TEST(BlockSessionPartsTest, FixedBufferRefusesMoreThanItsRoom)
+{
+    PocoMemoryDataStream buffer(16);
+    buffer.addDataSize(10);
+    try
+    {
+        buffer.addDataSize(7);
+        FAIL() << "no error";
+    }
+    catch (const Poco::Exception& e)
+    {
+        EXPECT_EQ("写入数据越界了，剩余内存（6），通知写入的数据大小（7）", e.message());
+    }
+    EXPECT_EQ(10u, buffer.getLeftDataSize());
+    buffer.seekCurrent(4);
+    EXPECT_EQ(4u, buffer.getCurrentDataSize());
+    buffer.seekCurrent(100);
+    EXPECT_TRUE(buffer.eof());
+    EXPECT_EQ(10u, buffer.getCurrentDataSize());
+}
+
+TEST(BlockSessionPartsTest, LoggedHeadersAndUrlsHideSecrets)
+{
+    HTTPResponse response(HTTPResponse::HTTP_FOUND);
+    response.set("Set-Cookie", "sid=cookie-secret");
+    response.set("Cookie", "a=cookie-secret2");
+    response.set("Authorization", "Basic auth-secret");
+    response.set("Proxy-Authorization", "Basic proxy-secret");
+    response.set("Location", "http://host/next?token=query-secret");
+    response.set("Content-Type", "text/plain");
+    std::string text = headerForLog(response);
+    for (const char* secret :
+         {"cookie-secret", "cookie-secret2", "auth-secret", "proxy-secret", "query-secret"})
+    {
+        EXPECT_EQ(std::string::npos, text.find(secret)) << secret;
+    }
+    EXPECT_NE(std::string::npos, text.find("Content-Type: text/plain"));
+    EXPECT_NE(std::string::npos, text.find("Location: http://host/next?"));
+    EXPECT_EQ("http://<hidden>@host/a?<hidden>", urlForLog("http://user:pw@host/a?key=1"));
+    EXPECT_EQ("/file/a", urlForLog("/file/a"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom reactor
+
+class CountingOwner : public SocketReactorOwner
+{
+public:
+    bool update() override
+    {
+        ++updates;
+        return true;
+    }
+    std::atomic<int> updates{0};
+};
+
+// Records the notifications one socket's handler receives, in order.
+class Handler
+{
+public:
+    void onReadable(ReadableNotification* n) { record(n, "readable"); }
+    void onWritable(WritableNotification* n) { record(n, "writable"); }
+    void onReadTimeout(ReadTimeoutNotification* n) { record(n, "readTimeout"); }
+    void onWriteTimeout(WriteTimeoutNotification* n) { record(n, "writeTimeout"); }
+    void onTimeout(TimeoutNotification* n) { record(n, "timeout"); }
+    void onShutdown(ShutdownNotification* n) { record(n, "shutdown"); }
+    void onIdle(IdleNotification* n) { record(n, "idle"); }
+    void onThrow(ReadableNotification* n)
+    {
+        n->release();
+        throw Poco::RuntimeException("observer failure");
+    }
+
+    std::vector<std::string> events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    void record(Notification* n, const char* what)
+    {
+        n->release();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(what);
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
+class CountingErrorHandler : public Poco::ErrorHandler
+{
+public:
+    void exception(const Poco::Exception&) override { ++count; }
+    std::atomic<int> count{0};
+};
+
+// A connected pair of loopback stream sockets.
+struct SocketPair
+{
+    SocketPair() : server(SocketAddress("127.0.0.1", 0))
+    {
+        a.connect(server.address());
+        b = server.acceptConnection();
+    }
+    ServerSocket server;
+    StreamSocket a, b;
+};
+
+TEST(BlockReactorTest, WritableButUnreadSocketHearsReadTimeoutFirst)
+{
+    CountingOwner owner;
+    SocketCustomReactor reactor(&owner);
+    SocketPair pair;
+    Handler handler;
+    Observer<Handler, ReadableNotification> readable(handler, &Handler::onReadable);
+    Observer<Handler, WritableNotification> writable(handler, &Handler::onWritable);
+    Observer<Handler, ReadTimeoutNotification> readTimeout(handler, &Handler::onReadTimeout);
+    Observer<Handler, WriteTimeoutNotification> writeTimeout(handler, &Handler::onWriteTimeout);
+    Observer<Handler, ShutdownNotification> shutdown(handler, &Handler::onShutdown);
+    for (const AbstractObserver* o : std::initializer_list<const AbstractObserver*>{
+             &readable, &writable, &readTimeout, &writeTimeout, &shutdown})
+    {
+        reactor.addEventHandler(pair.a, *o);
+    }
+    Poco::Thread thread;
+    thread.start(reactor);
+    ASSERT_TRUE(blocktest::waitUntil([&] { return handler.events().size() >= 4; }));
+    // Data arrives: from then on no read time-out, only readable (the data is never consumed).
+    pair.b.sendBytes("x", 1);
+    Poco::Thread::sleep(50);
+    reactor.stop();
+    thread.join();
+    std::vector<std::string> events = handler.events();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ("readTimeout", events[0]);
+    EXPECT_EQ("writable", events[1]);
+    EXPECT_EQ("shutdown", events.back());
+    EXPECT_EQ(1, std::count(events.begin(), events.end(), "shutdown"));
+    // Once readable, a pass never also reports a read time-out for the socket.
+    auto firstReadable = std::find(events.begin(), events.end(), "readable");
+    ASSERT_NE(events.end(), firstReadable);
+    EXPECT_EQ(events.end(), std::find(firstReadable, events.end(), "readTimeout"));
+    EXPECT_GT(owner.updates.load(), 0);
+}
+
+TEST(BlockReactorTest, IdleReactorOnlyRunsItsOwner)
+{
+    CountingOwner owner;
+    SocketCustomReactor reactor(&owner);
+    Poco::Thread thread;
+    thread.start(reactor);
+    Poco::Thread::sleep(120);
+    reactor.stop();
+    thread.join();
+    // A pass sleeps 10 ms while the owner has work: about a dozen passes, not hundreds.
+    EXPECT_GE(owner.updates.load(), 3);
+    EXPECT_LE(owner.updates.load(), 20);
+    int after = owner.updates.load();
+    Poco::Thread::sleep(30);
+    EXPECT_EQ(after, owner.updates.load());
+}
+
+TEST(BlockReactorTest, ThrowingObserverDoesNotStopTheNextOne)
+{
+    CountingErrorHandler errors;
+    Poco::ErrorHandler* previous = Poco::ErrorHandler::set(&errors);
+    CountingOwner owner;
+    SocketCustomReactor reactor(&owner);
+    SocketPair pair;
+    Handler thrower, listener;
+    Observer<Handler, ReadableNotification> throwing(thrower, &Handler::onThrow);
+    Observer<Handler, ReadableNotification> readable(listener, &Handler::onReadable);
+    reactor.addEventHandler(pair.a, throwing);
+    reactor.addEventHandler(pair.a, readable);
+    pair.b.sendBytes("x", 1);
+    Poco::Thread thread;
+    thread.start(reactor);
+    ASSERT_TRUE(blocktest::waitUntil([&] { return !listener.events().empty(); }));
+    reactor.stop();
+    thread.join();
+    Poco::ErrorHandler::set(previous);
+    EXPECT_GT(errors.count.load(), 0);
+    EXPECT_EQ("readable", listener.events().front());
+}
+
+} // namespace
