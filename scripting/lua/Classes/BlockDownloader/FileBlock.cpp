@@ -10,6 +10,7 @@
 #include <Poco/String.h>
 #include <Poco/URI.h>
 
+#include <algorithm>
 #include <climits>
 
 using cocos2d::CCLog;
@@ -48,7 +49,7 @@ void seekWriterTo(MemoryDataStream& buffer, UInt32 offset)
 
 FileBlock::FileBlock(FileBlockSet* blockSet)
     : m_start(0), m_end(0), m_current(0), m_pSession(nullptr), m_pBlockSet(blockSet), m_redirectHops(0),
-      m_failedStarts(0)
+      m_failedStarts(0), m_answerLeft(-1)
 {
 }
 
@@ -69,7 +70,8 @@ void FileBlock::freeSession()
     {
         return;
     }
-    if (m_pSession->isRequestSended() && (!m_pSession->isResponseCompleted() || !isComplete()))
+    if (m_pSession->isRequestSended() &&
+        (!m_pSession->isResponseCompleted() || !isComplete() || m_answerLeft != 0))
     {
         m_pSession->close();
     }
@@ -146,6 +148,7 @@ void FileBlock::_sendRequest()
         Net::HTTPRequest request(Net::HTTPRequest::HTTP_GET, uri.getPathAndQuery(),
                                  Net::HTTPMessage::HTTP_1_1);
         request.set("Range", "bytes=" + std::to_string(m_current) + "-" + std::to_string(m_end - 1));
+        m_answerLeft = -1;
         m_pSession->sendRequest(request, this);
     }
     catch (const Exception& e)
@@ -205,6 +208,7 @@ bool FileBlock::OnHead(Net::HTTPResponse& response)
             return false;
         }
         m_redirectHops = 0;
+        m_answerLeft = contentLengthOf(response);
         const std::string& lastModified = response.get("Last-Modified", "");
         if (!lastModified.empty())
         {
@@ -305,6 +309,10 @@ bool FileBlock::OnBody(const char* data, UInt32 n)
         return false;
     }
     m_current += n;
+    if (m_answerLeft > 0)
+    {
+        m_answerLeft -= std::min<Int64>(m_answerLeft, n);
+    }
     m_pBlockSet->updateDownloadSize();
     if (isComplete())
     {

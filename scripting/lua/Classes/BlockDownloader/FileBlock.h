@@ -60,6 +60,9 @@ private:
     std::string m_redirectLocation;
     UInt32 m_redirectHops;
     UInt32 m_failedStarts;
+    // Body bytes of the current answer not read yet (-1: unknown): a connection goes back to the
+    // pool for reuse only when its answer was read to the end.
+    Int64 m_answerLeft;
 };
 
 // The blocks of one task: cuts the range, starts blocks while sessions are free, adds up progress.
