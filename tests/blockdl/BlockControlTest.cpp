@@ -1,0 +1,266 @@
+// Cancel, suspend, resume, priorities and the downloader's own end, driven from the test's thread.
+#include "BlockTestSupport.h"
+
+using namespace blocktest;
+using Poco::FileDownloader;
+using Poco::FileDownloaderSettings;
+using Poco::FileDownloadTask;
+using rangepeer::Fault;
+using rangepeer::RangePeer;
+
+namespace
+{
+
+FileDownloaderSettings patientSettings()
+{
+    FileDownloaderSettings settings = quickSettings();
+    settings.readTimeout = 4.0f;
+    return settings;
+}
+
+size_t getCount(const RangePeer& peer)
+{
+    return ranges(peer).size();
+}
+
+TEST(BlockControlTest, CancelOfARunningTaskIsReportedOnce)
+{
+    RangePeer peer;
+    peer.addFile("c", makeBody(10000));
+    peer.addFault("c", Fault{Fault::kStallAfter, 100, "GET"});
+    Recorder recorder;
+    LogCapture log;
+    FileDownloader downloader(patientSettings());
+    FileDownloadTask* task =
+        downloader.createTask(peer.url("/file/c"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+    const std::string name = task->getDebugString();
+    ASSERT_TRUE(waitUntil([&] { return getCount(peer) == 1; }));
+    downloader.cancelTask(task);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ("cancel", recorder.endings()[0].kind);
+    EXPECT_EQ(0, downloader.getStoppingTaskCount());
+    downloader.cancelTask(task);
+    std::string url;
+    Poco::SharedPtr<Poco::MemoryDataStream> buffer;
+    Poco::FileDownloadCallBack* callback = nullptr;
+    void* user = &url;
+    Poco::UInt16 priority = 77;
+    Poco::Int64 start = -5, size = -5;
+    EXPECT_FALSE(downloader.getTaskInfo(task, url, buffer, callback, user, priority, start, size));
+    EXPECT_EQ(77, priority);
+    EXPECT_EQ(&url, user);
+    EXPECT_TRUE(log.contains("FileDownloader::cancelTask:任务（" + name + "）取消下载"));
+    EXPECT_TRUE(log.contains("FileDownloadTask::update:任务（" + name + "）停止下载"));
+    EXPECT_TRUE(log.contains("FileDownloadTask::notifyDownloadCancel:（" + name + "）"));
+    EXPECT_TRUE(log.contains("取消下载失败，找不到该下载任务"));
+    EXPECT_EQ(1u, recorder.endings().size());
+}
+
+TEST(BlockControlTest, CancelWhilePendingIsReportedAndFreed)
+{
+    RangePeer peer;
+    peer.addFile("c", makeBody(10000));
+    Recorder recorder;
+    FileDownloader downloader(quickSettings());
+    int user = 3;
+    FileDownloadTask* task =
+        downloader.createTask(peer.url("/file/c"), emptyBuffer(), &recorder, &user, 5, 0, 0);
+    std::string url;
+    Poco::SharedPtr<Poco::MemoryDataStream> buffer;
+    Poco::FileDownloadCallBack* callback = nullptr;
+    void* data = nullptr;
+    Poco::UInt16 priority = 0;
+    Poco::Int64 start = -1, size = -1;
+    ASSERT_TRUE(downloader.getTaskInfo(task, url, buffer, callback, data, priority, start, size));
+    EXPECT_EQ(peer.url("/file/c"), url);
+    EXPECT_EQ(&recorder, callback);
+    EXPECT_EQ(&user, data);
+    EXPECT_EQ(5, priority);
+    EXPECT_EQ(0, start);
+    downloader.cancelTask(task);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ("cancel", recorder.endings()[0].kind);
+    EXPECT_EQ(&user, recorder.endings()[0].userData);
+    EXPECT_TRUE(waitUntil([&] { return downloader.getNormalTaskCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return downloader.getActiveTaskCount() == 0; }));
+}
+
+TEST(BlockControlTest, SuspendedBlocksContinueFromTheirPositions)
+{
+    RangePeer peer;
+    std::string body = makeBody(200000);
+    peer.addFile("s", body);
+    peer.addFault("s", Fault{Fault::kStallAfter, 1000, "GET"});
+    peer.addFault("s", Fault{Fault::kStallAfter, 1000, "GET"});
+    Recorder recorder;
+    LogCapture log;
+    FileDownloaderSettings settings = patientSettings();
+    settings.blockSize = 100000;
+    FileDownloader downloader(settings);
+    FileDownloadTask* task =
+        downloader.createTask(peer.url("/file/s"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+    const std::string name = task->getDebugString();
+    ASSERT_TRUE(waitUntil([&] { return getCount(peer) == 2; }));
+    Poco::Thread::sleep(100);
+    downloader.suspendTask(task);
+    ASSERT_TRUE(waitUntil([&] { return task->getTaskState() == FileDownloadTask::kSuspended; }));
+    EXPECT_EQ(1, downloader.getSuspendingTaskCount());
+    Poco::Thread::sleep(200);
+    EXPECT_EQ(2u, getCount(peer));
+    EXPECT_TRUE(recorder.endings().empty());
+    downloader.resumeTask(task, 5);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ("ok", recorder.endings()[0].kind);
+    EXPECT_TRUE(recorder.endings()[0].data == body);
+    std::vector<std::string> got = ranges(peer);
+    ASSERT_EQ(4u, got.size());
+    std::sort(got.begin() + 2, got.end());
+    EXPECT_EQ("bytes=1000-99999", got[2]);
+    EXPECT_EQ("bytes=101000-199999", got[3]);
+    EXPECT_TRUE(log.contains("FileDownloadTask::OnHead:任务（" + name + "）挂起下载"));
+    EXPECT_TRUE(log.contains("FileDownloader::suspendTask:任务（" + name + "）恢复下载"));
+}
+
+// Keeps the only connection busy until cancelled, so that the tasks created meanwhile line up.
+struct Blocker
+{
+    Blocker(RangePeer& peer, FileDownloader& downloader, Recorder& recorder)
+    {
+        peer.addFile("blocker", makeBody(1000));
+        peer.addFault("blocker", Fault{Fault::kStallAfter, 10, "GET"});
+        task = downloader.createTask(peer.url("/file/blocker"), emptyBuffer(1000), &recorder, nullptr, 0, 0,
+                                     1000);
+        EXPECT_TRUE(waitUntil([&] { return getCount(peer) == 1; }));
+    }
+    FileDownloadTask* task;
+};
+
+TEST(BlockControlTest, SmallerPriorityAndThenNewerTaskRunFirst)
+{
+    RangePeer peer;
+    for (const char* name : {"p1", "p2", "p3", "old", "new"})
+    {
+        peer.addFile(name, makeBody(2000));
+    }
+    FileDownloaderSettings settings = patientSettings();
+    settings.maxConnectionCount = 1;
+    Recorder recorder;
+    FileDownloader downloader(settings);
+    Blocker blocker(peer, downloader, recorder);
+    for (int priority : {3, 1, 2})
+    {
+        downloader.createTask(peer.url("/file/p" + std::to_string(priority)), emptyBuffer(2000), &recorder,
+                              nullptr, static_cast<Poco::UInt16>(priority), 0, 2000);
+    }
+    downloader.createTask(peer.url("/file/old"), emptyBuffer(2000), &recorder, nullptr, 4, 0, 2000);
+    // Creation times count in whole seconds.
+    Poco::UInt32 second = Poco::Net::getCurrentTimeMs() / 1000;
+    ASSERT_TRUE(waitUntil([&] { return Poco::Net::getCurrentTimeMs() / 1000 != second; }, 2.0));
+    downloader.createTask(peer.url("/file/new"), emptyBuffer(2000), &recorder, nullptr, 4, 0, 2000);
+    ASSERT_TRUE(waitUntil([&] { return downloader.getActiveTaskCount() == 6; }));
+    downloader.cancelTask(blocker.task);
+    ASSERT_TRUE(recorder.waitFor(6));
+    std::vector<std::string> order;
+    for (const rangepeer::Request& request : peer.requests())
+    {
+        order.push_back(request.target.substr(6));
+    }
+    EXPECT_EQ((std::vector<std::string>{"blocker", "p1", "p2", "p3", "new", "old"}), order);
+}
+
+TEST(BlockControlTest, BackgroundTaskWaitsForNormalOnes)
+{
+    RangePeer peer;
+    std::string slow = makeBody(50000, 11), fast = makeBody(50000, 12);
+    peer.addFile("bg", slow);
+    peer.addFile("fg", fast);
+    peer.addFault("bg", Fault{Fault::kStallAfter, 1000, "GET"});
+    Recorder recorder;
+    LogCapture log;
+    FileDownloader downloader(patientSettings());
+    FileDownloadTask* background =
+        downloader.createTask(peer.url("/file/bg"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);
+    const std::string name = background->getDebugString();
+    ASSERT_TRUE(waitUntil([&] { return getCount(peer) == 1; }));
+    EXPECT_EQ(1, downloader.getBackgroundTaskCount());
+    EXPECT_FALSE(downloader.hasNormalDownload());
+    downloader.createTask(peer.url("/file/fg"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+    ASSERT_TRUE(recorder.waitFor(2));
+    std::vector<Ending> endings = recorder.endings();
+    EXPECT_EQ(peer.url("/file/fg"), endings[0].url);
+    EXPECT_EQ(peer.url("/file/bg"), endings[1].url);
+    EXPECT_TRUE(endings[0].data == fast);
+    EXPECT_TRUE(endings[1].data == slow);
+    EXPECT_TRUE(log.contains("FileDownloadTask::OnHead:任务（" + name + "）挂起下载"));
+    EXPECT_TRUE(waitUntil([&] { return downloader.getNormalTaskCount() == 0; }));
+}
+
+TEST(BlockControlTest, UserSuspendedBackgroundTaskStaysSuspended)
+{
+    RangePeer peer;
+    std::string body = makeBody(30000);
+    peer.addFile("u", body);
+    peer.addFault("u", Fault{Fault::kDelay, 300, "HEAD"});
+    Recorder recorder;
+    FileDownloader downloader(quickSettings());
+    FileDownloadTask* task =
+        downloader.createTask(peer.url("/file/u"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);
+    downloader.suspendTask(task);
+    ASSERT_TRUE(waitUntil([&] { return task->getTaskState() == FileDownloadTask::kSuspended; }));
+    // No normal task exists, yet the background rule leaves the creator's suspension alone.
+    Poco::Thread::sleep(300);
+    EXPECT_EQ(FileDownloadTask::kSuspended, task->getTaskState());
+    EXPECT_TRUE(recorder.endings().empty());
+    // Resumed with a normal priority, it counts as a normal task until it ends.
+    downloader.resumeTask(task, 5);
+    EXPECT_EQ(1, downloader.getNormalTaskCount());
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ("ok", recorder.endings()[0].kind);
+    EXPECT_TRUE(recorder.endings()[0].data == body);
+    EXPECT_TRUE(waitUntil([&] { return downloader.getNormalTaskCount() == 0; }));
+}
+
+TEST(BlockControlTest, ResumeOnlyLowersThePriority)
+{
+    RangePeer peer;
+    peer.addFile("q", makeBody(1000));
+    peer.addFault("q", Fault{Fault::kStallAfter, 10, "GET"});
+    Recorder recorder;
+    LogCapture log;
+    FileDownloader downloader(patientSettings());
+    FileDownloadTask* task =
+        downloader.createTask(peer.url("/file/q"), emptyBuffer(), &recorder, nullptr, 3, 0, 0);
+    downloader.resumeTask(task, 7);
+    EXPECT_EQ(3, task->getPriority());
+    downloader.resumeTask(task, 1);
+    EXPECT_EQ(1, task->getPriority());
+    EXPECT_EQ(1, downloader.getNormalTaskCount());
+    FileDownloadTask* stranger = reinterpret_cast<FileDownloadTask*>(&recorder);
+    downloader.suspendTask(stranger);
+    downloader.resumeTask(stranger, 1);
+    EXPECT_TRUE(log.contains("挂起下载失败，找不到该下载任务"));
+    EXPECT_TRUE(log.contains("恢复下载失败，找不到该下载任务"));
+}
+
+TEST(BlockControlTest, EndingTheDownloaderReportsNothing)
+{
+    RangePeer peer;
+    peer.addFile("e", makeBody(300000));
+    for (int i = 0; i < 3; ++i)
+    {
+        peer.addFault("e", Fault{Fault::kStallAfter, 100, "GET"});
+    }
+    Recorder recorder;
+    auto started = std::chrono::steady_clock::now();
+    {
+        FileDownloader downloader(patientSettings());
+        downloader.createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+        downloader.createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return getCount(peer) >= 2; }));
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_TRUE(recorder.endings().empty());
+}
+
+} // namespace
