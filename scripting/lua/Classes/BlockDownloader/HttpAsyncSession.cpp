@@ -159,9 +159,9 @@ HostResolver::~HostResolver()
         m_jobs.clear();
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
+    for (std::thread& thread : m_threads)
     {
-        m_thread.join();
+        thread.join();
     }
 }
 
@@ -171,9 +171,11 @@ std::shared_ptr<HostResolver::Lookup> HostResolver::resolve(const std::string& h
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(Job{lookup, host, port});
-        if (!m_thread.joinable())
+        const size_t kMaxThreads = 4;
+        if (static_cast<size_t>(m_running) + m_jobs.size() > m_threads.size() &&
+            m_threads.size() < kMaxThreads)
         {
-            m_thread = std::thread(&HostResolver::work, this);
+            m_threads.emplace_back(&HostResolver::work, this);
         }
     }
     m_wake.notify_one();

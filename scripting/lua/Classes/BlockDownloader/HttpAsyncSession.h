@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Poco
 {
@@ -134,7 +135,8 @@ private:
     std::deque<Job> m_jobs;
     int m_running = 0;
     bool m_stopping = false;
-    std::thread m_thread;
+    // A few lookups run at once, so that one slow name does not hold up the others.
+    std::vector<std::thread> m_threads;
 };
 
 // One non-blocking HTTP/1.1 client connection driven by the block downloader's reactor.

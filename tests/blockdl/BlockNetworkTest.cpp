@@ -1,0 +1,222 @@
+// Time-outs, name lookups and the rate limiter on real sockets.
+#include "BlockTestSupport.h"
+#include "HttpAsyncSession.h"
+#include "RateLimiter.h"
+
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Observer.h>
+#include <Poco/Thread.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+
+using namespace blocktest;
+using namespace Poco::Net;
+using Poco::FileDownloader;
+using Poco::FileDownloaderSettings;
+using rangepeer::RangePeer;
+
+namespace
+{
+
+double cpuSeconds(int who)
+{
+    rusage usage;
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of every thread but this one (the test's own sampling loop is left out).
+double otherThreadsCpu()
+{
+    return cpuSeconds(RUSAGE_SELF) - cpuSeconds(RUSAGE_THREAD);
+}
+
+TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
+{
+    const Poco::Int64 limit = 400000;
+    RangePeer peer;
+    std::string body = makeBody(1400000);
+    peer.addFile("l", body);
+    FileDownloaderSettings settings = quickSettings();
+    // One block, one session: the first share is a quarter of the limit.
+    settings.blockSize = 2000000;
+    Recorder recorder;
+    FileDownloader downloader(settings);
+    Poco::RateLimiter& limiter = Poco::RateLimiter::getSingleton();
+    limiter.SetLimit(Poco::RateLimiter::RECEIVE, limit);
+    const Poco::Int64 usedBefore = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE);
+    const double cpuBefore = otherThreadsCpu();
+    auto started = std::chrono::steady_clock::now();
+    downloader.createTask(peer.url("/file/l"), emptyBuffer(1400000), &recorder, nullptr, 5, 0, 1400000);
+
+    // Each tick lets a quarter of the limit through at once: the times at which the running total
+    // passes the middle of the first and of the ninth step are eight ticks, two seconds, apart.
+    double first = -1, ninth = -1;
+    const Poco::Int64 step = limit / 4;
+    while (recorder.endings().empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(8))
+    {
+        Poco::Int64 used = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - usedBefore;
+        double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (first < 0 && used >= step + step / 2)
+        {
+            first = now;
+        }
+        if (ninth < 0 && used >= 9 * step + step / 2)
+        {
+            ninth = now;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(recorder.waitFor(1));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double cpu = otherThreadsCpu() - cpuBefore;
+    limiter.SetLimit(Poco::RateLimiter::RECEIVE, 0);
+    EXPECT_EQ("ok", recorder.endings()[0].kind);
+    EXPECT_TRUE(recorder.endings()[0].data == body);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(ninth, first);
+    double rate = 8 * step / (ninth - first);
+    printf("limiter: measured %.0f B/s against %lld B/s; cpu %.3f s in %.3f s\n", rate,
+           static_cast<long long>(limit), cpu, wall);
+    EXPECT_NEAR(1.0, rate / limit, 0.05) << "measured " << rate << " B/s over " << (ninth - first) << " s";
+    // The whole file takes about 1.4 MB / 400 kB/s, less the first share.
+    EXPECT_GT(wall, 2.9);
+    // Sockets without allowance are parked until the next tick, not polled in a loop.
+    EXPECT_LT(cpu, 0.2 * wall) << "cpu " << cpu << " s in " << wall << " s";
+}
+
+// Accepts a notification and counts it; never reads the socket.
+struct BusyHandler
+{
+    void onReadable(ReadableNotification* n)
+    {
+        n->release();
+        ++count;
+    }
+    std::atomic<int> count{0};
+};
+
+struct ClosingCallback : public HttpCallBack
+{
+    bool OnHead(HTTPResponse&) override { return false; }
+    bool OnBody(const char*, Poco::UInt32) override { return false; }
+    void OnConnectClose() override { ++closes; }
+    std::atomic<int> closes{0};
+};
+
+class Owner : public SocketReactorOwner
+{
+public:
+    bool update() override { return true; }
+};
+
+TEST(BlockNetworkTest, ConnectTimeOutIsFoundWhileOtherSocketsAreBusy)
+{
+    Poco::RateLimiter limiter;
+    Owner owner;
+    SocketCustomReactor reactor(&owner);
+    // A socket that is readable in every pass: the reactor never has a pass with nothing ready.
+    ServerSocket server(SocketAddress("127.0.0.1", 0));
+    StreamSocket client;
+    client.connect(server.address());
+    StreamSocket accepted = server.acceptConnection();
+    accepted.sendBytes("x", 1);
+    BusyHandler busy;
+    Poco::Observer<BusyHandler, ReadableNotification> observer(busy, &BusyHandler::onReadable);
+    reactor.addEventHandler(client, observer);
+
+    rangepeer::StuckPort stuck;
+    ClosingCallback callback;
+    LogCapture log;
+    {
+        HttpAsyncSession session("127.0.0.1", static_cast<Poco::UInt16>(stuck.port()), &reactor);
+        session.setConnectTimeout(0.5f);
+        HTTPRequest request(HTTPRequest::HTTP_GET, "/");
+        session.sendRequest(request, &callback);
+        Poco::Thread thread;
+        auto started = std::chrono::steady_clock::now();
+        thread.start(reactor);
+        bool closed = waitUntil([&] { return callback.closes.load() > 0; }, 3.0);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        reactor.stop();
+        thread.join();
+        EXPECT_TRUE(closed);
+        EXPECT_GT(seconds, 0.4);
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_GT(busy.count.load(), 10);
+    }
+    reactor.removeEventHandler(client, observer);
+    EXPECT_TRUE(log.contains("HttpAsyncSession::onTimeout：连接超时，连接超时时间为（0.500000秒）,重新连接"));
+}
+
+SocketAddress testLookup(const std::string& host, Poco::UInt16 port)
+{
+    if (host == "slow.test")
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return SocketAddress("127.0.0.1", port);
+    }
+    if (host == "nohost.test")
+    {
+        throw HostNotFoundException(host);
+    }
+    return SocketAddress(host, port);
+}
+
+struct LookupOverride
+{
+    LookupOverride() { HostResolver::setLookupFunction(&testLookup); }
+    ~LookupOverride() { HostResolver::setLookupFunction(nullptr); }
+};
+
+TEST(BlockNetworkTest, SlowNameLookupDoesNotHoldUpOtherTransfers)
+{
+    LookupOverride lookups;
+    RangePeer peer;
+    std::string body = makeBody(20000);
+    peer.addFile("n", body);
+    FileDownloaderSettings settings = quickSettings();
+    settings.connectTimeout = 3.0f;
+    Recorder recorder;
+    FileDownloader downloader(settings);
+    auto started = std::chrono::steady_clock::now();
+    downloader.createTask("http://slow.test:" + std::to_string(peer.port()) + "/file/n", emptyBuffer(),
+                          &recorder, nullptr, 5, 0, 0);
+    downloader.createTask("http://nohost.test/file/n", emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+    downloader.createTask(peer.url("/file/n"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+    ASSERT_TRUE(recorder.waitFor(2));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 1.2);
+    ASSERT_TRUE(recorder.waitFor(3));
+    std::vector<Ending> endings = recorder.endings();
+    std::map<std::string, std::string> kinds;
+    for (const Ending& ending : endings)
+    {
+        kinds[ending.url.substr(0, ending.url.find(':', 5))] = ending.kind;
+    }
+    EXPECT_EQ("ok", kinds["http://slow.test"]);
+    EXPECT_EQ("failed", kinds["http://nohost.test/file/n"]);
+    EXPECT_EQ("ok", kinds["http://127.0.0.1"]);
+    EXPECT_TRUE(endings[2].data == body);
+}
+
+TEST(BlockNetworkTest, ReconnectThatCannotStartEndsTheExchange)
+{
+    LookupOverride lookups;
+    ClosingCallback callback;
+    HttpAsyncSession session("nohost.test", 80, nullptr);
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/");
+    // Without a resolver the name is looked up at once: the first connect fails in the call.
+    EXPECT_THROW(session.sendRequest(request, &callback), HostNotFoundException);
+    LogCapture log;
+    EXPECT_NO_THROW(session.tryReconnetNB());
+    EXPECT_EQ(1, callback.closes.load());
+    EXPECT_EQ(1u, session.getCurrentReconnectNum());
+    EXPECT_TRUE(log.contains("HttpAsyncSession::tryReconnetNB:尝试第（0）次重连"));
+}
+
+} // namespace
