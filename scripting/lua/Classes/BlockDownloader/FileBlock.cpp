@@ -278,6 +278,22 @@ bool FileBlock::checkContentRange(Net::HTTPResponse& response)
     return false;
 }
 
+char* FileBlock::OnBodyTarget(UInt32& room)
+{
+    room = 0;
+    if (!m_buffer || m_current >= m_end || m_pBlockSet->getTask()->isFinished())
+    {
+        return nullptr;
+    }
+    const UInt32 offset = m_current - static_cast<UInt32>(m_pBlockSet->getTask()->getStartPos());
+    if (offset >= m_buffer->getBufferSize())
+    {
+        return nullptr;
+    }
+    room = std::min<UInt32>(m_end - m_current, m_buffer->getBufferSize() - offset);
+    return reinterpret_cast<char*>(m_buffer->getBuffer()) + offset;
+}
+
 bool FileBlock::OnBody(const char* data, UInt32 n)
 {
     if (n == 0 || !m_buffer || m_current >= m_end || m_pBlockSet->getTask()->isFinished())
@@ -296,8 +312,16 @@ bool FileBlock::OnBody(const char* data, UInt32 n)
     UInt32 written = 0;
     if (static_cast<UInt64>(offset) + n <= m_buffer->getBufferSize())
     {
-        seekWriterTo(*m_buffer, offset);
-        written = m_buffer->write(data, n);
+        if (data == reinterpret_cast<const char*>(m_buffer->getBuffer()) + offset)
+        {
+            // Received in place (OnBodyTarget).
+            written = n;
+        }
+        else
+        {
+            seekWriterTo(*m_buffer, offset);
+            written = m_buffer->write(data, n);
+        }
     }
     if (written < n)
     {

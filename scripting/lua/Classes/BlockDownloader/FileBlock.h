@@ -26,6 +26,8 @@ public:
     bool OnHead(Net::HTTPResponse& response) override;
     bool OnBody(const char* data, UInt32 size) override;
     void OnConnectClose() override;
+    // The block's own place in the task's buffer, so that body bytes land there without a copy.
+    char* OnBodyTarget(UInt32& room) override;
 
     void freeSession();
     void cancel() { dropSession(); }

@@ -8,6 +8,8 @@
 #include <Poco/String.h>
 #include <Poco/URI.h>
 
+#include <sys/mman.h>
+
 using cocos2d::CCLog;
 
 namespace Poco
@@ -18,6 +20,22 @@ namespace
 const UInt32 kMaxRedirectHops = 10;
 // Positions in the file are 32-bit: a range must end at or below this.
 const Int64 kMaxFileEnd = 0xFFFFFFFFLL;
+
+// A big file fills a fresh block page by page: large pages make that far fewer faults.
+void adviseLargePages(unsigned char* block, UInt32 size)
+{
+    const uintptr_t kLarge = 2u << 20;
+    if (!block || size < 2 * kLarge)
+    {
+        return;
+    }
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLarge - 1);
+    if (end > begin)
+    {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
 } // namespace
 
 FileDownloadTask::FileDownloadTask(FileDownloader* downloader, const std::string& url,
@@ -328,6 +346,7 @@ bool FileDownloadTask::OnHead(Net::HTTPResponse& response)
             failNow("no memory for the file");
             return false;
         }
+        adviseLargePages(m_buffer->getBuffer(), dataSize);
     }
     if (status == Net::HTTPResponse::HTTP_NOT_MODIFIED && m_pDownloader->getUseBreakPointDownload() &&
         m_pBlockSet->getBlockCount() > 0 && m_pBlockSet->getName() == m_url)

@@ -249,6 +249,8 @@ const char* const kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.
 // Body pieces read per readable notification: fewer reactor passes for a fast transfer, while a
 // pass still serves every socket in turn.
 const int kPiecesPerWakeup = 16;
+// Largest read straight into a callback's own storage.
+const UInt32 kDirectPieceSize = 1u << 20;
 } // namespace
 
 HttpAsyncSession::HttpAsyncSession(const std::string& host, UInt16 port, SocketReactor* reactor)
@@ -731,7 +733,14 @@ void HttpAsyncSession::onReadable(ReadableNotification* notification)
             return;
         }
         const UInt32 exchange = m_exchange;
-        UInt32 room = mReadDataStream->getLeftMemorySize();
+        // Body bytes go straight to where the callback keeps them when it says where that is.
+        UInt32 targetRoom = 0;
+        char* target = m_responseCompleted && m_pCallback ? m_pCallback->OnBodyTarget(targetRoom) : nullptr;
+        if (!target || targetRoom == 0)
+        {
+            target = nullptr;
+        }
+        UInt32 room = target ? targetRoom : mReadDataStream->getLeftMemorySize();
         if (room == 0)
         {
             CCLog("HttpAsyncSession::onReadable:头数据尚未接收完毕，但内部缓冲区已用完，尝试重新连接");
@@ -752,7 +761,9 @@ void HttpAsyncSession::onReadable(ReadableNotification* notification)
             {
                 room = static_cast<UInt32>(std::min<Int64>(room, available));
             }
-            received = m_socket.receiveBytes(mReadDataStream->getEndPtr(), static_cast<int>(room));
+            room = std::min<UInt32>(room, kDirectPieceSize);
+            received =
+                m_socket.receiveBytes(target ? target : mReadDataStream->getEndPtr(), static_cast<int>(room));
             if (received > 0)
             {
                 m_pRateObject->UpdateUsage(0, received);
@@ -774,6 +785,17 @@ void HttpAsyncSession::onReadable(ReadableNotification* notification)
             CCLog("HttpAsyncSession::onReadable:读取了0个字节，连接断开了，尝试重新连接");
             closeAndNotify();
             return;
+        }
+        if (target)
+        {
+            m_connectTimer.disable();
+            m_readTimer.update(getCurrentTimeMs());
+            m_pCallback->OnBody(target, static_cast<UInt32>(received));
+            if (exchange != m_exchange)
+            {
+                return;
+            }
+            continue;
         }
         m_connectTimer.disable();
         m_readTimer.update(getCurrentTimeMs());

@@ -96,6 +96,13 @@ public:
     virtual bool OnHead(HTTPResponse& response) = 0;
     virtual bool OnBody(const char* data, UInt32 size) = 0;
     virtual void OnConnectClose() = 0;
+    // Where the next body bytes may go directly, and how many fit there (null: through the
+    // session's own buffer). OnBody then receives a pointer to that place.
+    virtual char* OnBodyTarget(UInt32& room)
+    {
+        room = 0;
+        return nullptr;
+    }
 };
 
 // Looks host names up on a thread of its own, so that a slow name server never holds up the reactor.

@@ -4,7 +4,12 @@
 #include <Poco/Exception.h>
 #include <Poco/Thread.h>
 
+#include <Poco/Net/NetException.h>
+
 #include <algorithm>
+#include <cerrno>
+
+#include <poll.h>
 
 namespace Poco
 {
@@ -33,6 +38,70 @@ template <class F> void guarded(F f)
     {
         ErrorHandler::handle();
     }
+}
+
+// Waits until one of the sockets is ready and leaves only the ready ones in the lists, like the
+// library's select, with one poll() call (the library's own select sets up an epoll instance for
+// every call).
+int selectSockets(Socket::SocketList& readable, Socket::SocketList& writable, Socket::SocketList& error,
+                  const Timespan& timeout)
+{
+    std::vector<pollfd> fds;
+    std::vector<Socket> sockets;
+    auto add = [&](const Socket::SocketList& list, short events)
+    {
+        for (const Socket& socket : list)
+        {
+            poco_socket_t fd = socket.impl()->sockfd();
+            if (fd == POCO_INVALID_SOCKET)
+            {
+                continue;
+            }
+            size_t i = 0;
+            while (i < fds.size() && fds[i].fd != fd)
+            {
+                ++i;
+            }
+            if (i == fds.size())
+            {
+                fds.push_back(pollfd{fd, 0, 0});
+                sockets.push_back(socket);
+            }
+            fds[i].events |= events;
+        }
+    };
+    add(readable, POLLIN);
+    add(writable, POLLOUT);
+    add(error, 0);
+    int ms = static_cast<int>((timeout.totalMicroseconds() + 999) / 1000);
+    int rc;
+    do
+    {
+        rc = ::poll(fds.data(), fds.size(), ms);
+    } while (rc < 0 && errno == EINTR);
+    readable.clear();
+    writable.clear();
+    error.clear();
+    if (rc < 0)
+    {
+        throw NetException("poll", errno);
+    }
+    for (size_t i = 0; i < fds.size(); ++i)
+    {
+        if (fds[i].revents & (POLLIN | POLLHUP) && (fds[i].events & POLLIN))
+        {
+            readable.push_back(sockets[i]);
+        }
+        if (fds[i].revents & POLLOUT)
+        {
+            writable.push_back(sockets[i]);
+        }
+        if (fds[i].revents & (POLLERR | POLLNVAL))
+        {
+            error.push_back(sockets[i]);
+        }
+    }
+    return rc;
 }
 
 bool containsSocket(const Socket::SocketList& list, const Socket& socket)
@@ -183,7 +252,7 @@ void SocketReactor::run()
                     onIdle();
                     return;
                 }
-                if (Socket::select(readable, writable, error, getTimeout()) > 0)
+                if (selectSockets(readable, writable, error, getTimeout()) > 0)
                 {
                     onBusy(readable, writable, error);
                     for (const Socket& s : readable)
