@@ -1,5 +1,6 @@
 // Cancel, suspend, resume, priorities and the downloader's own end, driven from the test's thread.
 #include "BlockTestSupport.h"
+#include "RateLimiter.h"
 
 using namespace blocktest;
 using Poco::FileDownloader;
@@ -38,7 +39,9 @@ TEST(BlockControlTest, CancelOfARunningTaskIsReportedOnce)
     downloader.cancelTask(task);
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ("cancel", recorder.endings()[0].kind);
-    EXPECT_EQ(0, downloader.getStoppingTaskCount());
+    // The ending is reported first; the task leaves the downloader's lists right after.
+    EXPECT_TRUE(waitUntil(
+        [&] { return downloader.getStoppingTaskCount() == 0 && downloader.getActiveTaskCount() == 0; }));
     downloader.cancelTask(task);
     std::string url;
     Poco::SharedPtr<Poco::MemoryDataStream> buffer;
@@ -97,10 +100,14 @@ TEST(BlockControlTest, SuspendedBlocksContinueFromTheirPositions)
     FileDownloaderSettings settings = patientSettings();
     settings.blockSize = 100000;
     FileDownloader downloader(settings);
+    Poco::RateLimiter& limiter = Poco::RateLimiter::getSingleton();
+    const Poco::Int64 before = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE);
     FileDownloadTask* task =
         downloader.createTask(peer.url("/file/s"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
     const std::string name = task->getDebugString();
     ASSERT_TRUE(waitUntil([&] { return getCount(peer) == 2; }));
+    // Both blocks have their first 1000 bytes (received bytes count the answers' headers too).
+    ASSERT_TRUE(waitUntil([&] { return limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - before >= 2000; }));
     Poco::Thread::sleep(100);
     downloader.suspendTask(task);
     ASSERT_TRUE(waitUntil([&] { return task->getTaskState() == FileDownloadTask::kSuspended; }));

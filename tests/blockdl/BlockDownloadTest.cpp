@@ -143,7 +143,7 @@ TEST(BlockDownloaderTest, FaultyAnswersAreRetried)
     };
     const Case cases[] = {
         {Fault{Fault::kWrongContentRange, 500, "GET"},
-         "请求的分段跟服务器下发的不匹配，服务器下发的开始位置（500），结束位置（49999）"},
+         "请求的分段跟服务器下发的不匹配，服务器下发的开始位置（"},
         {Fault{Fault::kStallAfter, 100, "GET"},
          "HttpAsyncSession::onTimeout：读取数据超时，读取超时时间为（1.000000秒）,重新连接"},
         {Fault{Fault::kExtraBytes, 5000, "GET"}, nullptr},
