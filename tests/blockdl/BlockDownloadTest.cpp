@@ -150,6 +150,8 @@ TEST(BlockDownloaderTest, FaultyAnswersAreRetried)
         {Fault{Fault::kStatus, 500, "GET"}, "请求头不成功，原因为:Status错误码为：500"},
         {Fault{Fault::kDropBeforeAnswer, 0, "GET"}, "读取了0个字节"},
         {Fault{Fault::kIgnoreRange, 0, "GET"}, "服务器没有下发Content-Range字段"},
+        {Fault{Fault::kLongHeader, 5000, "GET"},
+         "HttpAsyncSession::onReadable:头数据尚未接收完毕，但内部缓冲区已用完，尝试重新连接"},
         {Fault{Fault::kDropBeforeAnswer, 0, "HEAD"}, "FileDownloadTask::OnConnectClose:文件（"},
     };
     std::string body = makeBody(100000);
@@ -179,7 +181,10 @@ TEST(BlockDownloaderTest, FaultyAnswersAreRetried)
             EXPECT_EQ("ok", ending.kind) << name;
             EXPECT_TRUE(ending.data == body) << name;
         }
-        EXPECT_FALSE(log.contains("头数据尚未接收完毕")) << name;
+        if (c.fault.kind != Fault::kLongHeader)
+        {
+            EXPECT_FALSE(log.contains("头数据尚未接收完毕")) << name;
+        }
         if (c.logLine)
         {
             EXPECT_TRUE(log.contains(c.logLine)) << name << "\n" << log.text();

@@ -53,21 +53,19 @@ TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
     auto started = std::chrono::steady_clock::now();
     downloader.createTask(peer.url("/file/l"), emptyBuffer(1400000), &recorder, nullptr, 5, 0, 1400000);
 
-    // Each tick lets a quarter of the limit through at once: the times at which the running total
-    // passes the middle of the first and of the ninth step are eight ticks, two seconds, apart.
-    double first = -1, ninth = -1;
+    // Each tick lets a quarter of the limit through at once. The running total passes the middle
+    // of step k + 1 at tick k: the slope of those steps over their times (ticks 1 to 9, two
+    // seconds) is the rate; a fit over all nine moments is not thrown off by one late tick.
     const Poco::Int64 step = limit / 4;
-    while (recorder.endings().empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(8))
+    std::vector<double> crossed;
+    while (recorder.endings().empty() && crossed.size() < 9 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(8))
     {
         Poco::Int64 used = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - usedBefore;
         double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (first < 0 && used >= step + step / 2)
+        while (crossed.size() < 9 && used >= static_cast<Poco::Int64>(crossed.size() + 1) * step + step / 2)
         {
-            first = now;
-        }
-        if (ninth < 0 && used >= 9 * step + step / 2)
-        {
-            ninth = now;
+            crossed.push_back(now);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -77,12 +75,23 @@ TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
     limiter.SetLimit(Poco::RateLimiter::RECEIVE, 0);
     EXPECT_EQ("ok", recorder.endings()[0].kind);
     EXPECT_TRUE(recorder.endings()[0].data == body);
-    ASSERT_GT(first, 0);
-    ASSERT_GT(ninth, first);
-    double rate = 8 * step / (ninth - first);
-    printf("limiter: measured %.0f B/s against %lld B/s; cpu %.3f s in %.3f s\n", rate,
-           static_cast<long long>(limit), cpu, wall);
-    EXPECT_NEAR(1.0, rate / limit, 0.05) << "measured " << rate << " B/s over " << (ninth - first) << " s";
+    ASSERT_EQ(9u, crossed.size());
+    double meanTime = 0, meanBytes = 0;
+    for (size_t k = 0; k < crossed.size(); ++k)
+    {
+        meanTime += crossed[k] / crossed.size();
+        meanBytes += static_cast<double>((k + 1) * step) / crossed.size();
+    }
+    double covariance = 0, variance = 0;
+    for (size_t k = 0; k < crossed.size(); ++k)
+    {
+        covariance += (crossed[k] - meanTime) * ((k + 1) * step - meanBytes);
+        variance += (crossed[k] - meanTime) * (crossed[k] - meanTime);
+    }
+    double rate = covariance / variance;
+    printf("limiter: measured %.0f B/s against %lld B/s over %.2f s; cpu %.3f s in %.3f s\n", rate,
+           static_cast<long long>(limit), crossed.back() - crossed.front(), cpu, wall);
+    EXPECT_NEAR(1.0, rate / limit, 0.05) << "measured " << rate << " B/s";
     // The whole file takes about 1.4 MB / 400 kB/s, less the first share.
     EXPECT_GT(wall, 2.9);
     // Sockets without allowance are parked until the next tick, not polled in a loop.

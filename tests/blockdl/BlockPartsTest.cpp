@@ -216,6 +216,45 @@ TEST(BlockSessionPartsTest, LoggedHeadersAndUrlsHideSecrets)
     EXPECT_EQ("/file/a", urlForLog("/file/a"));
 }
 
+TEST(BlockSessionPoolTest, CapsSessionsAndReusesThemInReturnOrder)
+{
+    HttpSessionPool pool;
+    std::vector<HttpAsyncSession*> sessions;
+    for (int i = 0; i < 10; ++i)
+    {
+        sessions.push_back(pool.getSession("host", 80));
+        ASSERT_NE(nullptr, sessions.back());
+        EXPECT_TRUE(sessions.back()->getKeepAlive());
+        EXPECT_EQ(5u, sessions.back()->getMaxReconnectNum());
+    }
+    EXPECT_EQ(0u, pool.getSessionLeftCount());
+    EXPECT_EQ(nullptr, pool.getSession("host", 80));
+    EXPECT_EQ(10u, pool.getSessionCacheMissCount());
+    EXPECT_EQ(10u, pool.getActiveSessionCount());
+
+    pool.releaseSession(sessions[3]);
+    EXPECT_EQ(1u, pool.getSessionCacheCount());
+    EXPECT_EQ(sessions[3], pool.getSession("host", 80));
+    EXPECT_EQ(1u, pool.getSessionCacheHitCount());
+    EXPECT_EQ(0u, pool.getSessionCacheCount());
+
+    // Another port is another server: a new session although one for port 80 waits in the cache.
+    pool.releaseSession(sessions[5]);
+    HttpAsyncSession* other = pool.getSession("host", 8080);
+    ASSERT_NE(nullptr, other);
+    EXPECT_NE(sessions[5], other);
+    EXPECT_EQ(11u, pool.getSessionCacheMissCount());
+
+    // Sessions come back first returned, first reused.
+    pool.releaseSession(sessions[7]);
+    pool.releaseSession(other);
+    pool.releaseSession(sessions[9]);
+    EXPECT_EQ(sessions[5], pool.getSession("host", 80));
+    EXPECT_EQ(sessions[7], pool.getSession("host", 80));
+    EXPECT_EQ(other, pool.getSession("host", 8080));
+    EXPECT_EQ(4u, pool.getSessionCacheHitCount());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Custom reactor
 

@@ -455,6 +455,10 @@ bool RangePeer::answer(Connection& connection, const Request& request)
     {
         extra.assign(static_cast<size_t>(fault.value), 'x');
     }
+    if (faulty && fault.kind == Fault::kLongHeader)
+    {
+        head += "X-Filler: " + std::string(static_cast<size_t>(fault.value), 'f') + "\r\n";
+    }
     head += lastModified + connectionHeader + "Content-Length: " + std::to_string(count + extra.size()) +
             "\r\n\r\n";
     if (faulty && (fault.kind == Fault::kDropAfter || fault.kind == Fault::kStallAfter))

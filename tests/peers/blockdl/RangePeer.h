@@ -60,7 +60,9 @@ struct Fault
         // Answers 200 with the whole file, ignoring the range.
         kIgnoreRange,
         // Waits `value` milliseconds before answering.
-        kDelay
+        kDelay,
+        // A header field of `value` bytes.
+        kLongHeader
     };
     Kind kind;
     long long value = 0;

@@ -39,7 +39,7 @@ public:
         kSuspendAsked = 4,
         kSuspended = 5
     };
-    static const UInt16 kBackgroundPriority = 90;
+    static constexpr UInt16 kBackgroundPriority = 90;
 
     FileDownloadTask(FileDownloader* downloader, const std::string& url,
                      const SharedPtr<MemoryDataStream>& buffer, FileDownloadCallBack* callback,

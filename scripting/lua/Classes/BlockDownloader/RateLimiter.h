@@ -43,7 +43,7 @@ public:
         RECEIVE = 0,
         SEND = 1
     };
-    static const int kTickMs = 250;
+    static constexpr int kTickMs = 250;
 
     RateLimiter();
     virtual ~RateLimiter();
