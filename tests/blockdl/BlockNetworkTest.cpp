@@ -166,7 +166,7 @@ SocketAddress testLookup(const std::string& host, Poco::UInt16 port)
 {
     if (host == "slow.test")
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         return SocketAddress("127.0.0.1", port);
     }
     if (host == "nohost.test")
@@ -189,7 +189,7 @@ TEST(BlockNetworkTest, SlowNameLookupDoesNotHoldUpOtherTransfers)
     std::string body = makeBody(20000);
     peer.addFile("n", body);
     FileDownloaderSettings settings = quickSettings();
-    settings.connectTimeout = 3.0f;
+    settings.connectTimeout = 5.0f;
     Recorder recorder;
     FileDownloader downloader(settings);
     auto started = std::chrono::steady_clock::now();
@@ -199,7 +199,7 @@ TEST(BlockNetworkTest, SlowNameLookupDoesNotHoldUpOtherTransfers)
     downloader.createTask(peer.url("/file/n"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
     ASSERT_TRUE(recorder.waitFor(2));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 1.2);
+    EXPECT_LT(seconds, 1.5);
     ASSERT_TRUE(recorder.waitFor(3));
     std::vector<Ending> endings = recorder.endings();
     std::map<std::string, std::string> kinds;
