@@ -91,16 +91,23 @@ double timeCommand(const std::string& command)
     return seconds(started);
 }
 
-// One download of the whole file (HEAD first) in at most `blocks` blocks; its time, or -1 on failure.
-double download(const std::string& url, unsigned blocks, const std::string* check)
+// One download of the whole file in at most `blocks` blocks; its time, or -1 on failure. Without a
+// size the downloader asks the server (HEAD) and allocates the buffer itself; with one, it fills the
+// given buffer, which is allocated and touched before the clock starts.
+double download(const std::string& url, unsigned blocks, const std::string* check, size_t preparedSize = 0)
 {
     Poco::FileDownloaderSettings settings;
     settings.maxBlockCount = blocks;
     Poco::FileDownloader downloader(settings);
     Waiter waiter;
-    Poco::SharedPtr<Poco::MemoryDataStream> buffer(new Poco::MemoryDataStream());
+    Poco::SharedPtr<Poco::MemoryDataStream> buffer(
+        new Poco::MemoryDataStream(static_cast<unsigned>(preparedSize)));
+    if (preparedSize)
+    {
+        memset(buffer->getBuffer(), 0, preparedSize);
+    }
     auto started = std::chrono::steady_clock::now();
-    downloader.createTask(url, buffer, &waiter, nullptr, 5, 0, 0);
+    downloader.createTask(url, buffer, &waiter, nullptr, 5, 0, static_cast<Poco::Int64>(preparedSize));
     Poco::SharedPtr<Poco::MemoryDataStream> result;
     bool ok = waiter.wait(result);
     double elapsed = seconds(started);
@@ -140,7 +147,7 @@ int main(int argc, char** argv)
     const std::string url = peer.url("/file/big");
     const std::string shm = "/dev/shm/kestrel-blockdl-bench";
 
-    std::vector<double> curlNull, curlShm, ours, ratioNull, ratioShm;
+    std::vector<double> curlNull, curlShm, ours, prepared, ratioNull, ratioShm, ratioPrepared;
     for (int round = 0; round < rounds; ++round)
     {
         double a = timeCommand("curl -s -f -o /dev/null '" + url + "'");
@@ -152,13 +159,22 @@ int main(int argc, char** argv)
             fprintf(stderr, "blockdl_bench: the download failed\n");
             return 1;
         }
+        double d = download(url, 8, round == 0 ? body.get() : nullptr, size);
+        if (d < 0)
+        {
+            fprintf(stderr, "blockdl_bench: the download failed\n");
+            return 1;
+        }
         curlNull.push_back(a);
         curlShm.push_back(b);
         ours.push_back(c);
+        prepared.push_back(d);
         ratioNull.push_back(a / c);
         ratioShm.push_back(b / c);
-        printf("round %d: curl>/dev/null %.3f s, curl>tmpfs %.3f s, block downloader %.3f s\n", round + 1, a,
-               b, c);
+        ratioPrepared.push_back(a / d);
+        printf("round %d: curl>/dev/null %.3f s, curl>tmpfs %.3f s, block downloader %.3f s, into a prepared "
+               "buffer %.3f s\n",
+               round + 1, a, b, c, d);
     }
     const double mib = static_cast<double>(size) / (1 << 20);
     printf("256 MiB in 8 blocks: block downloader %.0f MiB/s, curl>tmpfs %.0f MiB/s, curl>/dev/null %.0f "
@@ -168,6 +184,9 @@ int main(int argc, char** argv)
         "throughput ratio (block downloader / curl), median round: %.2fx against curl>tmpfs, %.2fx against "
         "curl>/dev/null (target 0.9x)\n",
         median(ratioShm), median(ratioNull));
+    printf("into a buffer allocated and touched beforehand (no HEAD): %.0f MiB/s, %.2fx against "
+           "curl>/dev/null\n",
+           mib / median(prepared), median(ratioPrepared));
 
     // The limiter: 8 MiB at 2 MiB/s in one block. Each 250 ms tick lets a quarter of the limit
     // through at once, so the rate is read from the moments at which the running total passes the
