@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace blocktest;
@@ -54,16 +55,18 @@ TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
     downloader.createTask(peer.url("/file/l"), emptyBuffer(1400000), &recorder, nullptr, 5, 0, 1400000);
 
     // Each tick lets a quarter of the limit through at once. The running total passes the middle
-    // of step k + 1 at tick k: the slope of those steps over their times (ticks 1 to 9, two
-    // seconds) is the rate; a fit over all nine moments is not thrown off by one late tick.
+    // of step k + 1 at tick k: the rate is the median of the slopes between those moments (ticks 1
+    // to 12, close to three seconds), which one late tick on a busy machine does not throw off.
     const Poco::Int64 step = limit / 4;
+    const size_t kTicks = 12;
     std::vector<double> crossed;
-    while (recorder.endings().empty() && crossed.size() < 9 &&
+    while (recorder.endings().empty() && crossed.size() < kTicks &&
            std::chrono::steady_clock::now() - started < std::chrono::seconds(8))
     {
         Poco::Int64 used = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - usedBefore;
         double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        while (crossed.size() < 9 && used >= static_cast<Poco::Int64>(crossed.size() + 1) * step + step / 2)
+        while (crossed.size() < kTicks &&
+               used >= static_cast<Poco::Int64>(crossed.size() + 1) * step + step / 2)
         {
             crossed.push_back(now);
         }
@@ -75,20 +78,17 @@ TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
     limiter.SetLimit(Poco::RateLimiter::RECEIVE, 0);
     EXPECT_EQ("ok", recorder.endings()[0].kind);
     EXPECT_TRUE(recorder.endings()[0].data == body);
-    ASSERT_EQ(9u, crossed.size());
-    double meanTime = 0, meanBytes = 0;
-    for (size_t k = 0; k < crossed.size(); ++k)
+    ASSERT_EQ(kTicks, crossed.size());
+    std::vector<double> slopes;
+    for (size_t i = 0; i < crossed.size(); ++i)
     {
-        meanTime += crossed[k] / crossed.size();
-        meanBytes += static_cast<double>((k + 1) * step) / crossed.size();
+        for (size_t j = i + 1; j < crossed.size(); ++j)
+        {
+            slopes.push_back((j - i) * step / (crossed[j] - crossed[i]));
+        }
     }
-    double covariance = 0, variance = 0;
-    for (size_t k = 0; k < crossed.size(); ++k)
-    {
-        covariance += (crossed[k] - meanTime) * ((k + 1) * step - meanBytes);
-        variance += (crossed[k] - meanTime) * (crossed[k] - meanTime);
-    }
-    double rate = covariance / variance;
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    double rate = slopes[slopes.size() / 2];
     printf("limiter: measured %.0f B/s against %lld B/s over %.2f s; cpu %.3f s in %.3f s\n", rate,
            static_cast<long long>(limit), crossed.back() - crossed.front(), cpu, wall);
     EXPECT_NEAR(1.0, rate / limit, 0.05) << "measured " << rate << " B/s";
