@@ -285,6 +285,23 @@ TEST(BlockDownloaderTest, MirrorsServeTheirBlocks)
     EXPECT_EQ(1u, ranges(first, "HEAD").size());
 }
 
+TEST(BlockDownloaderTest, FixedUrlModeSendsEveryRequestThere)
+{
+    RangePeer listed, fixed;
+    std::string body = makeBody(256000);
+    fixed.addFile("x", body);
+    FileDownloaderSettings settings = quickSettings();
+    settings.baseUrls = {listed.url("")};
+    settings.fixedUrl = fixed.url("");
+    settings.urlMode = 2;
+    std::vector<Ending> endings = runOne(settings, "/file/x", emptyBuffer(), 0, 0);
+    ASSERT_EQ(1u, endings.size());
+    EXPECT_EQ("ok", endings[0].kind);
+    EXPECT_TRUE(endings[0].data == body);
+    EXPECT_TRUE(listed.requests().empty());
+    EXPECT_EQ(3u, fixed.requests().size());
+}
+
 TEST(BlockDownloaderTest, ProxyWithBasicCredentials)
 {
     RangePeer proxy;
