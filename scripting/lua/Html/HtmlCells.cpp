@@ -626,8 +626,7 @@ void HtmlFilterCell::layout(int width, bool autoBreak, int filterMask)
 
 bool HtmlBrCell::fitWidth(int maxWidth)
 {
-    // A line already wider than its room leaves nothing; a width below 0 would pull the next cells back.
-    m_width = std::max(0, maxWidth);
+    m_width = maxWidth;
     return true;
 }
 

@@ -256,8 +256,8 @@ class HtmlTableCell : public HtmlContainerCell
 {
 public:
     // Grids are kept within these; a td that would reach past them is not laid out as a cell.
-    static const int kMaxColumns = 128;
-    static const int kMaxRows = 2048;
+    static constexpr int kMaxColumns = 128;
+    static constexpr int kMaxRows = 2048;
 
     explicit HtmlTableCell(TagTable* tag);
     ~HtmlTableCell() override;

@@ -145,8 +145,8 @@ class HtmlParser : public XMLHandler
 public:
     // Elements nested deeper than this, or tables inside more tables than this, end the parse
     // with an error: markup comes from outside, and layout work grows with table depth.
-    static const int kMaxDepth = 100;
-    static const int kMaxTableDepth = 8;
+    static constexpr int kMaxDepth = 100;
+    static constexpr int kMaxTableDepth = 8;
 
     HtmlParser();
 

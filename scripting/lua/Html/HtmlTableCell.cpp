@@ -303,7 +303,9 @@ void HtmlTableCell::layoutGrid(int W0, bool autoBreak)
     if (m_widthValue == 0)
     {
         long long N = (W - rem) + A;
-        N = q < 100 ? N * 100 / (100 - q) : W0;
+        // Percentages taking the whole: as wide as their content needs at their shares, not the
+        // whole offered width.
+        N = q < 100 ? N * 100 / (100 - q) : m_naturalWidth;
         N = std::min<long long>(N, W0 - (C + 1) * S);
         rem -= W - N;
         W = N;
