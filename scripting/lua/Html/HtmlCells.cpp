@@ -109,15 +109,22 @@ void HtmlContainerCell::insertCell(HtmlCell* cell)
 
 void HtmlContainerCell::insertCellAfter(HtmlCell* cell, HtmlCell* after)
 {
-    cell->setNext(after->getNext());
-    after->setNext(cell);
+    // The cell may head a chain of its own; the list goes on after the chain's end. Only the
+    // chain is walked, so splitting a long text stays linear.
+    HtmlCell* tail = cell;
     cell->setParent(this);
-    HtmlCell* last = cell;
-    while (last->getNext())
+    while (tail->getNext())
     {
-        last = last->getNext();
+        tail = tail->getNext();
+        tail->setParent(this);
     }
-    m_pLastChild = last;
+    HtmlCell* rest = after->getNext();
+    tail->setNext(rest);
+    after->setNext(cell);
+    if (!rest)
+    {
+        m_pLastChild = tail;
+    }
     m_lastLayoutWidth = -1;
 }
 

@@ -7,6 +7,9 @@ void HtmlRenderInterface::getFitCount(const ccFontDefinition& font, const HtmlSt
 {
     size_t lo = 0;
     size_t hi = text.size();
+    // One buffer for every prefix measured.
+    HtmlString prefix;
+    prefix.reserve(hi);
     for (;;)
     {
         size_t mid = (lo + hi) / 2;
@@ -17,7 +20,8 @@ void HtmlRenderInterface::getFitCount(const ccFontDefinition& font, const HtmlSt
         }
         int width = 0;
         int height = 0;
-        getTextExtent(font, text.substr(0, mid), width, height);
+        prefix.assign(text, 0, mid);
+        getTextExtent(font, prefix, width, height);
         if (width > maxWidth)
         {
             hi = mid;

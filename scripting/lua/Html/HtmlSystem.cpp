@@ -16,19 +16,22 @@ bool isWhiteSpace(unsigned short c)
     return c == 0x20 || c == 0x09 || c == 0x0D || c == 0x0A;
 }
 
-HtmlString trimWhiteSpace(const HtmlString& text)
+// Erases from one past the last character that is not white space to the end, then from the start
+// up to the first that is not.
+void trimWhiteSpace(HtmlString& text)
 {
     size_t end = text.size();
     while (end > 0 && isWhiteSpace(text[end - 1]))
     {
         --end;
     }
+    text.erase(end);
     size_t start = 0;
-    while (start < end && isWhiteSpace(text[start]))
+    while (start < text.size() && isWhiteSpace(text[start]))
     {
         ++start;
     }
-    return text.substr(start, end - start);
+    text.erase(0, start);
 }
 
 TagHandler* handlerOf(TagBase* tag)
@@ -248,13 +251,13 @@ void HtmlParser::flushText(bool beforeInlineStart)
     {
         return;
     }
-    HtmlString raw = utf8ToUtf16(m_pendingText);
-    HtmlString trimmed = trimWhiteSpace(raw);
+    HtmlString trimmed = utf8ToUtf16(m_pendingText);
+    trimWhiteSpace(trimmed);
     bool lineFeed = m_pendingText.find_first_of("\r\n") != std::string::npos;
     m_pendingText.clear();
     if (!trimmed.empty())
     {
-        addText(trimmed);
+        addText(std::move(trimmed));
         m_afterInlineEnd = false;
     }
     else if (m_afterInlineEnd && beforeInlineStart && !lineFeed)
@@ -264,7 +267,7 @@ void HtmlParser::flushText(bool beforeInlineStart)
     }
 }
 
-void HtmlParser::addText(const HtmlString& text)
+void HtmlParser::addText(HtmlString&& text)
 {
     HtmlParseContext& context = *m_pContext;
     if (!context.currentTag)
@@ -273,7 +276,7 @@ void HtmlParser::addText(const HtmlString& text)
     }
     TagText* tag = new TagText();
     tag->setParent(context.currentTag);
-    tag->setText(text);
+    tag->setText(std::move(text));
     context.currentTag = tag;
     TagHandler* handler = handlerOf(tag);
     handler->beginTag(context);

@@ -162,7 +162,7 @@ private:
     // Text arrives in pieces (cut at line feeds and references); it is joined up to the next
     // element boundary and made into one text tag there.
     void flushText(bool beforeInlineStart);
-    void addText(const HtmlString& text);
+    void addText(HtmlString&& text);
 
     HtmlParseContext* m_pContext;
     std::string m_pendingText;

@@ -5,7 +5,11 @@
 #include "StringUtil.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -28,19 +32,82 @@ HTML_IMPLEMENT_CLASS(TagLuaNode, TagBase)
 namespace
 {
 
+// Typed reads straight from the element's attribute list (no copy of the whole set), with the
+// XML layer's rules: integers and floats as a formatted stream reads them, booleans "true"/"1" and
+// "false"/"0", anything else the default.
+std::string getString(const XMLAttributes& a, const char* name, const std::string& def)
+{
+    const char* value = a.find(name);
+    return value ? std::string(value) : def;
+}
+
+int getInteger(const XMLAttributes& a, const char* name, int def)
+{
+    const char* value = a.find(name);
+    if (!value)
+    {
+        return def;
+    }
+    char* end = NULL;
+    errno = 0;
+    long long number = strtoll(value, &end, 10);
+    if (end == value || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+    {
+        return def;
+    }
+    return static_cast<int>(number);
+}
+
+float getFloat(const XMLAttributes& a, const char* name, float def)
+{
+    const char* value = a.find(name);
+    if (!value)
+    {
+        return def;
+    }
+    // Plain decimals here; exponents and words go through the stream reader, whose rules differ.
+    if (strpbrk(value, "eEiInNxX"))
+    {
+        return a.getValueAsFloat(name, def);
+    }
+    char* end = NULL;
+    errno = 0;
+    float number = strtof(value, &end);
+    return (end == value || errno == ERANGE) ? def : number;
+}
+
+bool getBool(const XMLAttributes& a, const char* name, bool def)
+{
+    const char* value = a.find(name);
+    if (!value)
+    {
+        return def;
+    }
+    if (strcmp(value, "false") == 0 || strcmp(value, "0") == 0)
+    {
+        return false;
+    }
+    if (strcmp(value, "true") == 0 || strcmp(value, "1") == 0)
+    {
+        return true;
+    }
+    return def;
+}
+
 int clampLength(long long value, int low = -kHtmlMaxLength)
 {
     return static_cast<int>(std::max<long long>(low, std::min<long long>(kHtmlMaxLength, value)));
 }
 
-// A signed decimal integer read from the start of the text; 0 when none can be read.
+// A signed decimal integer read from the start of the text (leading white space, an optional
+// sign, digits); 0 when none can be read.
 int readLeadingInt(const std::string& text)
 {
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    long long number = 0;
-    in >> number;
-    return in.fail() ? 0 : clampLength(number);
+    const char* start = text.c_str();
+    char* end = NULL;
+    errno = 0;
+    long long number = strtoll(start, &end, 10);
+    return end == start ? 0 : clampLength(number);
 }
 
 // An absent length changes nothing; "%" at the end makes a percentage.
@@ -67,7 +134,7 @@ bool readLength(const XMLAttributes& attributes, const char* name, int& value, H
 
 int readInt(const XMLAttributes& attributes, const char* name, int def, int low = -kHtmlMaxLength)
 {
-    return clampLength(attributes.getValueAsInteger(name, def), low);
+    return clampLength(getInteger(attributes, name, def), low);
 }
 
 // Reads up to `count` numbers ("%g") into the fields; a number that cannot be read, or that is not
@@ -104,16 +171,16 @@ template <class F> void forEachListEntry(const std::string& list, F f)
 
 void TagA::parseAttributes(const XMLAttributes& attributes, HtmlParseContext& context)
 {
-    m_href = attributes.getValueAsString("href", m_href);
-    m_id = attributes.getValueAsInteger("id", m_id);
-    m_value = attributes.getValueAsString("value", m_value);
+    m_href = getString(attributes, "href", m_href);
+    m_id = getInteger(attributes, "id", m_id);
+    m_value = getString(attributes, "value", m_value);
 }
 
 void TagDiv::parseAttributes(const XMLAttributes& attributes, HtmlParseContext& context)
 {
     m_align = readHAlign(attributes, "align", m_align);
     m_valign = readVAlign(attributes, "valign", m_valign);
-    m_background = attributes.getValueAsString("background", m_background);
+    m_background = getString(attributes, "background", m_background);
     if (readLength(attributes, "width", m_width, m_widthUnit))
     {
         m_hasSize = true;
@@ -171,8 +238,11 @@ void TagFont::parseAttributes(const XMLAttributes& attributes, HtmlParseContext&
     // Alignment is the font's own: a nested font without "align" opens no block of its own.
     m_align = readHAlign(attributes, "align", kHAlignLeft);
     m_textColor = readColor4B(attributes, "color", m_textColor);
-    m_fontDef.m_fontName = attributes.getValueAsString("name", m_fontDef.m_fontName);
-    float size = attributes.getValueAsFloat("size", static_cast<float>(m_fontDef.m_fontSize));
+    if (const char* name = attributes.find("name"))
+    {
+        m_fontDef.m_fontName = name;
+    }
+    float size = getFloat(attributes, "size", static_cast<float>(m_fontDef.m_fontSize));
     if (std::isfinite(size))
     {
         m_fontDef.m_fontSize = static_cast<int>(std::max(1.0f, std::min(float(kHtmlMaxFontSize), size)));
@@ -223,7 +293,7 @@ void TagFont::parseAttributes(const XMLAttributes& attributes, HtmlParseContext&
 
 void TagImg::parseAttributes(const XMLAttributes& attributes, HtmlParseContext& context)
 {
-    m_src = attributes.getValueAsString("src", m_src);
+    m_src = getString(attributes, "src", m_src);
     m_width = static_cast<float>(readInt(attributes, "width", static_cast<int>(m_width), 0));
     m_height = static_cast<float>(readInt(attributes, "height", static_cast<int>(m_height), 0));
 }
@@ -237,33 +307,33 @@ TagInput::TagInput()
 
 void TagInput::parseAttributes(const XMLAttributes& a, HtmlParseContext& context)
 {
-    m_name = a.getValueAsString("name", m_name);
-    m_type = a.getValueAsString("type", m_type);
-    m_value = a.getValueAsString("value", m_value);
-    m_onclick = a.getValueAsString("onclick", m_onclick);
-    m_text = a.getValueAsString("text", m_text);
-    m_color = a.getValueAsString("color", m_color);
-    m_txtcolor = a.getValueAsString("txtcolor", m_txtcolor);
-    m_enter = a.getValueAsString("enter", m_enter);
-    m_leave = a.getValueAsString("leave", m_leave);
-    m_gray = a.getValueAsBool("gray", m_gray);
-    m_red = a.getValueAsBool("red", m_red);
-    m_mask = a.getValueAsBool("mask", m_mask);
-    m_clipText = a.getValueAsBool("clipText", m_clipText);
-    m_visible = a.getValueAsBool("visible", m_visible);
-    m_enabled = a.getValueAsBool("enabled", m_enabled);
-    m_cnt = a.getValueAsString("cnt", m_cnt);
-    m_size = a.getValueAsInteger("size", m_size);
-    m_width = a.getValueAsFloat("width", m_width);
-    m_height = a.getValueAsFloat("height", m_height);
-    m_window = a.getValueAsInteger("window", m_window);
-    m_formName = a.getValueAsString("formName", m_formName);
-    m_checked = a.getValueAsBool("checked", m_checked);
-    m_id = a.getValueAsInteger("id", m_id);
-    m_tooltipText = a.getValueAsString("tooltipText", m_tooltipText);
-    m_icon = a.getValueAsString("icon", m_icon);
-    m_allowsel = a.getValueAsBool("allowsel", m_allowsel);
-    m_vali = a.getValueAsString("vali", m_vali);
+    m_name = getString(a, "name", m_name);
+    m_type = getString(a, "type", m_type);
+    m_value = getString(a, "value", m_value);
+    m_onclick = getString(a, "onclick", m_onclick);
+    m_text = getString(a, "text", m_text);
+    m_color = getString(a, "color", m_color);
+    m_txtcolor = getString(a, "txtcolor", m_txtcolor);
+    m_enter = getString(a, "enter", m_enter);
+    m_leave = getString(a, "leave", m_leave);
+    m_gray = getBool(a, "gray", m_gray);
+    m_red = getBool(a, "red", m_red);
+    m_mask = getBool(a, "mask", m_mask);
+    m_clipText = getBool(a, "clipText", m_clipText);
+    m_visible = getBool(a, "visible", m_visible);
+    m_enabled = getBool(a, "enabled", m_enabled);
+    m_cnt = getString(a, "cnt", m_cnt);
+    m_size = getInteger(a, "size", m_size);
+    m_width = getFloat(a, "width", m_width);
+    m_height = getFloat(a, "height", m_height);
+    m_window = getInteger(a, "window", m_window);
+    m_formName = getString(a, "formName", m_formName);
+    m_checked = getBool(a, "checked", m_checked);
+    m_id = getInteger(a, "id", m_id);
+    m_tooltipText = getString(a, "tooltipText", m_tooltipText);
+    m_icon = getString(a, "icon", m_icon);
+    m_allowsel = getBool(a, "allowsel", m_allowsel);
+    m_vali = getString(a, "vali", m_vali);
 }
 
 TagTable::TagTable()
@@ -279,8 +349,8 @@ void TagTable::parseAttributes(const XMLAttributes& attributes, HtmlParseContext
     // Padding and spacing are added once per column and row: kept to sizes a screen can show.
     m_cellpadding = std::min(kHtmlMaxSpacing, readInt(attributes, "cellpadding", m_cellpadding, 0));
     m_cellspacing = std::min(kHtmlMaxSpacing, readInt(attributes, "cellspacing", m_cellspacing, 0));
-    m_border = attributes.getValueAsInteger("border", m_border);
-    m_background = attributes.getValueAsString("background", "");
+    m_border = getInteger(attributes, "border", m_border);
+    m_background = getString(attributes, "background", "");
     m_bordercolor = readColor4B(attributes, "bordercolor", m_bordercolor);
     m_bgcolor = readColor4B(attributes, "bgcolor", m_bgcolor);
     m_align = readHAlign(attributes, "align", m_align);
@@ -294,7 +364,7 @@ TagTr::TagTr()
 
 void TagTr::parseAttributes(const XMLAttributes& attributes, HtmlParseContext& context)
 {
-    m_background = attributes.getValueAsString("background", "");
+    m_background = getString(attributes, "background", "");
     m_bordercolor = readColor4B(attributes, "bordercolor", m_bordercolor);
     m_bgcolor = readColor4B(attributes, "bgcolor", m_bgcolor);
     m_align = readHAlign(attributes, "align", m_align);
@@ -313,17 +383,17 @@ void TagTd::parseAttributes(const XMLAttributes& attributes, HtmlParseContext& c
     m_height = readInt(attributes, "height", 0, 0);
     m_colspan = readInt(attributes, "colspan", 1);
     m_rowspan = readInt(attributes, "rowspan", 1);
-    m_background = attributes.getValueAsString("background", "");
+    m_background = getString(attributes, "background", "");
     m_bordercolor = readColor4B(attributes, "bordercolor", m_bordercolor);
     m_bgcolor = readColor4B(attributes, "bgcolor", m_bgcolor);
     m_align = readHAlign(attributes, "align", m_align);
     m_valign = readVAlign(attributes, "valign", m_valign);
-    m_nowrap = attributes.getValueAsBool("nowrap", m_nowrap);
+    m_nowrap = getBool(attributes, "nowrap", m_nowrap);
 }
 
 void TagLuaNode::parseAttributes(const XMLAttributes& attributes, HtmlParseContext& context)
 {
-    m_create = attributes.getValueAsInteger("create", m_create);
+    m_create = getInteger(attributes, "create", m_create);
     m_width = static_cast<float>(readInt(attributes, "width", static_cast<int>(m_width), 0));
     m_height = static_cast<float>(readInt(attributes, "height", static_cast<int>(m_height), 0));
 }

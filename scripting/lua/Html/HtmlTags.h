@@ -254,6 +254,7 @@ class TagText : public TagBase
 public:
     const HtmlString& getText() const { return m_text; }
     void setText(const HtmlString& text) { m_text = text; }
+    void setText(HtmlString&& text) { m_text = std::move(text); }
 
 private:
     HtmlString m_text;
