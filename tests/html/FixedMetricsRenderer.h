@@ -4,6 +4,7 @@
 #ifndef KESTREL_TESTS_HTML_FIXED_METRICS_RENDERER_H
 #define KESTREL_TESTS_HTML_FIXED_METRICS_RENDERER_H
 
+#include "CCLuaEngine.h"
 #include "HtmlCells.h"
 #include "HtmlRenderInterface.h"
 #include "HtmlSystem.h"
@@ -138,20 +139,14 @@ inline void dumpCells(cocos2d::HtmlCell* cell, std::string& out, int depth = 0)
     }
 }
 
-// The rich-text system for one test program: made once, shut down at exit.
+// The rich-text system for one test program: the script engine's own (the lua tag needs the
+// engine), made on first use.
 inline void ensureHtmlSystem()
 {
-    struct Owner
+    if (!cocos2d::HtmlSystem::getSingletonPtr())
     {
-        cocos2d::HtmlSystem* system;
-        Owner() : system(new cocos2d::HtmlSystem()) { system->init(); }
-        ~Owner()
-        {
-            system->shutdown();
-            delete system;
-        }
-    };
-    static Owner s_owner;
+        cocos2d::CCLuaEngine::defaultEngine();
+    }
 }
 
 // A document with the default font "Arial" at size 20 in white, drawing through the renderer.

@@ -1,5 +1,7 @@
 #include "HtmlSystem.h"
 
+#include "HtmlLuaNode.h"
+
 #include "CCCommon.h"
 #include "HtmlRenderInterface.h"
 #include "StringUtil.h"
@@ -150,10 +152,26 @@ HtmlFontInfo HtmlParseContext::getFont() const
 // ---------------------------------------------------------------------------------------------
 // HtmlParser
 
-HtmlParser::HtmlParser() : m_pContext(NULL), m_depth(0), m_tableDepth(0), m_afterInlineEnd(false) {}
+HtmlParser::HtmlParser()
+    : m_pContext(NULL), m_depth(0), m_tableDepth(0), m_afterInlineEnd(false), m_bParsing(false)
+{
+}
 
 bool HtmlParser::parse(HtmlParseContext& context)
 {
+    // One parse at a time: markup set from inside a parse (a lua tag's function) would reuse this
+    // parser's state.
+    if (m_bParsing)
+    {
+        CCLog("HtmlParser: markup given while other markup is being parsed is refused");
+        throw Poco::Exception("nested parse refused");
+    }
+    struct ParsingFlag
+    {
+        bool& flag;
+        explicit ParsingFlag(bool& f) : flag(f) { flag = true; }
+        ~ParsingFlag() { flag = false; }
+    } parsing(m_bParsing);
     m_pContext = &context;
     m_pendingText.clear();
     m_openElements.clear();
@@ -305,6 +323,7 @@ void HtmlSystem::init()
     TagHandler* filter = new HtmlTagHandlerFilter();
     TagHandler* br = new HtmlTagHandlerBr();
     TagHandler* input = new HtmlTagHandlerInput();
+    TagHandler* lua = new HtmlTagHandlerLuaNode();
 
     m_pLayouter->registerHandler(&TagA::getStaticClassInfo(), a);
     m_pLayouter->registerHandler(&TagFont::getStaticClassInfo(), font);
@@ -317,6 +336,7 @@ void HtmlSystem::init()
     m_pLayouter->registerHandler(&TagFilter::getStaticClassInfo(), filter);
     m_pLayouter->registerHandler(&TagBr::getStaticClassInfo(), br);
     m_pLayouter->registerHandler(&TagInput::getStaticClassInfo(), input);
+    m_pLayouter->registerHandler(&TagLuaNode::getStaticClassInfo(), lua);
 
     m_pTagFactory = new HtmlTagFactory();
     m_pTagFactory->registerTag("a", new TTagFactory<TagA>());
@@ -426,8 +446,14 @@ void HtmlDocument::clear()
 
 void HtmlDocument::setText(const std::string& markup)
 {
-    clear();
     HtmlSystem* system = HtmlSystem::getSingletonPtr();
+    if (system && system->getParser() && system->getParser()->isParsing())
+    {
+        // Set from inside a parse (a lua tag's function): the document being built stays as it is.
+        CCLog("HtmlDocument::setText - refused while markup is being parsed");
+        return;
+    }
+    clear();
     if (!system || !system->getParser())
     {
         CCLog("HtmlDocument::setText - the rich-text system is not running");

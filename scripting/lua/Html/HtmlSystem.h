@@ -157,6 +157,7 @@ public:
     void elementStart(const std::string& element, const XMLAttributes& attributes) override;
     void elementEnd(const std::string& element) override;
     void text(const std::string& text) override;
+    bool isParsing() const { return m_bParsing; }
 
 private:
     // Text arrives in pieces (cut at line feeds and references); it is joined up to the next
@@ -171,6 +172,7 @@ private:
     int m_depth;
     int m_tableDepth;
     bool m_afterInlineEnd;
+    bool m_bParsing;
 };
 
 class HtmlSystem : public Poco::Singleton<HtmlSystem>
