@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace cocos2d;
 
 namespace
@@ -361,6 +364,61 @@ TEST_F(HtmlCtrlTest, LuaNodeSitsOnItsCell)
     EXPECT_EQ("3", globalString("made"));
     EXPECT_EQ(1u, ctrl->getChildrenCount());
     EXPECT_EQ(nullptr, node->getParent());
+
+    // A second initWithText starts over: the node leaves, the ids the old renderer took go.
+    int id = std::stoi(globalString("f"));
+    ASSERT_TRUE(toluafix_is_markup_function(id));
+    ASSERT_EQ("", lua("c:initWithText('plain')"));
+    EXPECT_EQ(0u, ctrl->getChildrenCount());
+    EXPECT_FALSE(toluafix_is_markup_function(id));
+    EXPECT_TRUE(ctrl->getRenderer()->getLuaFunctions().empty());
+}
+
+// Every layout case of the corpus, drawn: something shows, and only inside the node's box (an
+// underline may reach two units below it).
+TEST_F(HtmlCtrlTest, CorpusDrawsInsideTheNode)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(fs::path(KESTREL_SOURCE_DIR) / "tests/html/golden"))
+    {
+        if (entry.path().extension() == ".xml")
+        {
+            files.push_back(entry.path());
+        }
+    }
+    ASSERT_GT(files.size(), 10u);
+    const int x0 = 3;
+    const int y0 = 3;
+    for (const fs::path& file : files)
+    {
+        std::ifstream in(file);
+        std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        root->removeAllChildren();
+        CCHtmlCtrl* ctrl = CCHtmlCtrl::create(markup.c_str());
+        ctrl->setScale(0.25f);
+        ctrl->setAnchorPoint(CCPoint(0, 0));
+        ctrl->setPosition(CCPoint(x0, y0));
+        root->addChild(ctrl);
+        frame();
+        const float w = ctrl->getContentSize().width * 0.25f;
+        const float h = ctrl->getContentSize().height * 0.25f;
+        int shown = 0;
+        for (int y = 0; y < kViewSize; ++y)
+        {
+            for (int x = 0; x < kViewSize; ++x)
+            {
+                if (lit(pixel(x, y)))
+                {
+                    ++shown;
+                    EXPECT_TRUE(x >= x0 - 1 && x <= x0 + w + 1 && y >= y0 - 2 && y <= y0 + h + 1)
+                        << file.filename() << " at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(shown, 0) << file.filename();
+    }
 }
 
 TEST_F(HtmlCtrlTest, LuaTagCallsOnlyMarkupFunctionsAndReleasesItsOwn)
