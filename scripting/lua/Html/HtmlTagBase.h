@@ -75,11 +75,18 @@ private:
 };
 
 // Records live in function statics: the first use of a class makes its super's record first, so
-// no order of static initialisation can leave a record without its place in the tree.
+// no order of static initialisation can leave a record without its place in the tree. A static
+// reference per class makes that first use happen during start-up, so every record exists before
+// the first tag does.
 #define HTML_DECLARE_CLASS()                                                                                 \
 public:                                                                                                      \
     static ClassInfo& getStaticClassInfo();                                                                  \
-    ClassInfo* getClassInfo() const override;
+    ClassInfo* getClassInfo() const override;                                                                \
+                                                                                                             \
+private:                                                                                                     \
+    static ClassInfo& s_classRecord;                                                                         \
+                                                                                                             \
+public:
 
 #define HTML_IMPLEMENT_CLASS(Name, Super)                                                                    \
     ClassInfo& Name::getStaticClassInfo()                                                                    \
@@ -90,7 +97,8 @@ public:                                                                         
     ClassInfo* Name::getClassInfo() const                                                                    \
     {                                                                                                        \
         return &getStaticClassInfo();                                                                        \
-    }
+    }                                                                                                        \
+    ClassInfo& Name::s_classRecord = Name::getStaticClassInfo();
 
 class OgreObject
 {
