@@ -1,6 +1,7 @@
 #include "CCLuaEngine.h"
 
 #include "Downloader.h"
+#include "HtmlSystem.h"
 #include "actions/CCActionInstant.h"
 #include "base_nodes/CCNode.h"
 #include "CCAccelerometerDelegate.h"
@@ -90,6 +91,12 @@ CCLuaEngine::~CCLuaEngine(void)
     m_pNetSystem = NULL;
     delete m_pDownloader;
     m_pDownloader = NULL;
+    if (m_pHtmlSystem)
+    {
+        m_pHtmlSystem->shutdown();
+        delete m_pHtmlSystem;
+        m_pHtmlSystem = NULL;
+    }
     if (m_pLuaStack)
     {
         // The engine made the state, so it closes it: otherwise the state and every object that Lua
@@ -110,6 +117,8 @@ bool CCLuaEngine::init(void)
     m_pLuaStack->retain();
     // Then, in this order: the rich-text system (created and initialised), the downloader and the
     // reactor pool (created and initialised, no thread yet): added with their modules.
+    m_pHtmlSystem = new HtmlSystem();
+    m_pHtmlSystem->init();
     m_pDownloader = new Downloader();
     m_pNetSystem = new Poco::NetSystem();
     m_pNetSystem->init();

@@ -12,6 +12,7 @@ class NetSystem;
 NS_CC_BEGIN
 
 class Downloader;
+class HtmlSystem;
 
 // The Lua script engine: raises the engine's script events by calling the Lua handlers that belong
 // to them through its stack, and owns the host modules that live as long as it does. One per
@@ -75,6 +76,7 @@ private:
     CCLuaStack* m_pLuaStack;
     // The rich-text system (HtmlSystem), the downloader (Downloader) and the reactor pool
     // (Poco::NetSystem) are owned here, in that order: added with their modules.
+    HtmlSystem* m_pHtmlSystem = NULL;
     Downloader* m_pDownloader = NULL;
     Poco::NetSystem* m_pNetSystem = NULL;
 };

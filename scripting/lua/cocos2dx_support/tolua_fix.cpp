@@ -1,4 +1,6 @@
 #include "tolua_fix.h"
+
+#include <set>
 #include "LuaSimulateClick.h"
 
 #include "CCCommon.h"
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 using cocos2d::CCObject;
 
@@ -114,10 +117,21 @@ int tolua_collect_CCObject(lua_State* L)
     return 0;
 }
 
+std::set<int>& markupFunctions()
+{
+    static std::set<int> s_ids;
+    return s_ids;
+}
+
 int functionToString(lua_State* L)
 {
     char text[16];
-    snprintf(text, sizeof(text), "%d", toluafix_ref_function(L, 1, 0));
+    int refid = toluafix_ref_function(L, 1, 0);
+    if (refid > 0)
+    {
+        markupFunctions().insert(refid);
+    }
+    snprintf(text, sizeof(text), "%d", refid);
     lua_pushstring(L, text);
     return 1;
 }
@@ -146,6 +160,16 @@ void setField(lua_State* L, const char* name, lua_CFunction func)
     lua_rawset(L, -3);
 }
 } // namespace
+
+bool toluafix_is_markup_function(int refid)
+{
+    return markupFunctions().count(refid) != 0;
+}
+
+void toluafix_forget_markup_function(int refid)
+{
+    markupFunctions().erase(refid);
+}
 
 TOLUA_API void toluafix_open(lua_State* L)
 {

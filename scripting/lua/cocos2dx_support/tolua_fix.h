@@ -39,6 +39,10 @@ TOLUA_API void toluafix_get_function_by_refid(lua_State* L, int refid);
 TOLUA_API void toluafix_push_function_or_nil(lua_State* L, int* pRefid);
 TOLUA_API void toluafix_remove_function_by_refid(lua_State* L, int refid);
 TOLUA_API int toluafix_isfunction(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+// Handler ids made by functionToString, the ones markup may name: the rich-text control calls and
+// releases no other id.
+bool toluafix_is_markup_function(int refid);
+void toluafix_forget_markup_function(int refid);
 
 TOLUA_API int toluafix_is_string_map(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 // Valid until the next call.
