@@ -4,6 +4,7 @@
 #include "lua_host/LuaHostSupport.h"
 #include "plugin_test_support.h"
 
+#include "LuaPluginListeners.h"
 #include "PluginWrappers.h"
 #include "ProtocolAds.h"
 #include "ProtocolUser.h"
@@ -273,5 +274,26 @@ TEST_F(PluginLuaTest, ClosingTheLuaStateDetachesItsListeners)
     kept->onAdsResult(kAdsShown, "late");
     delete kept;
     EXPECT_EQ(2, log.count("Listener of plugin UserKY not set correctly"));
+}
+TEST_F(PluginLuaTest, ListenersReleaseTheirHandlersWhenDestroyed)
+{
+    ok("calls = 0");
+    int result = handlerFor("function() calls = calls + 1 end");
+    int points = handlerFor("function() calls = calls + 10 end");
+    auto* listener = new LuaAdsListener(result, points);
+    listener->onAdsResult(kAdsReceived, "");
+    listener->onPlayerGetPoints(nullptr, 1);
+    EXPECT_EQ("11", global("calls"));
+    delete listener;
+
+    luahosttest::LogCapture log;
+    stack->executeFunctionByHandler(result, 0);
+    stack->executeFunctionByHandler(points, 0);
+    char expected[96];
+    snprintf(expected, sizeof(expected), "function refid '%d' does not reference a Lua function", result);
+    EXPECT_TRUE(log.contains(expected));
+    snprintf(expected, sizeof(expected), "function refid '%d' does not reference a Lua function", points);
+    EXPECT_TRUE(log.contains(expected));
+    EXPECT_EQ("11", global("calls"));
 }
 } // namespace
