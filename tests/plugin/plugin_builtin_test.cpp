@@ -473,4 +473,85 @@ TEST_F(BuiltInPluginTest, NoIdentifierReachesAnyLog)
     }
     EXPECT_EQ(std::string::npos, text.find("config-secret"));
 }
+TEST_F(BuiltInPluginTest, EachPluginAnswersEveryMethodOfItsTable)
+{
+    struct Case
+    {
+        const char* plugin;
+        std::vector<std::string> selectors;
+    };
+    const Case cases[] = {
+        {"AnalyticsPlatform",
+         {"getSDKVersion",
+          "getPluginVersion",
+          "setDebugMode:",
+          "startSession:",
+          "stopSession",
+          "setSessionContinueMillis:",
+          "setCaptureUncaughtException:",
+          "logError:withMsg:",
+          "logEvent:",
+          "logEvent:withParam:",
+          "logTimedEventBegin:",
+          "logTimedEventEnd:",
+          "getInfoValue:",
+          "getAllInfoNames",
+          "generateGUID",
+          "startNotificationService",
+          "stopNotificationService",
+          "clearNotification",
+          "addTimerNotification:",
+          "openWebView:",
+          "closeWebView",
+          "openUrl:",
+          "showWaitView",
+          "closeWaitView",
+          "getBaiduAppId",
+          "getBaiduChannelId",
+          "getBaiduUserId",
+          "setTags:",
+          "delTags:",
+          "getCurrentWindow",
+          "getCurrentRootView"}},
+        {"UserKY",
+         {"setDebugMode:", "getSDKVersion", "getPluginVersion", "configDeveloperInfo:", "login", "logout",
+          "isLogined", "getSessionID", "enterUserCenter", "showFloatButton:", "applicationDidEnterBackground",
+          "applicationWillEnterForeground", "loginCallBack:", "quickLogCallBack:", "logOutCallBack:"}},
+        {"AnalyticsUmeng",
+         {"startSession:",
+          "stopSession",
+          "setSessionContinueMillis:",
+          "setCaptureUncaughtException:",
+          "setDebugMode:",
+          "logError:withMsg:",
+          "logEvent:",
+          "logEvent:withParam:",
+          "logTimedEventBegin:",
+          "logTimedEventEnd:",
+          "getSDKVersion",
+          "getPluginVersion",
+          "updateOnlineConfig",
+          "getConfigParams:",
+          "logEventWithLabel:",
+          "logEventWithDuration:",
+          "logEventWithDurationLabel:",
+          "logEventWithDurationParams:",
+          "logTimedEventWithLabelBegin:",
+          "logTimedEventWithLabelEnd:",
+          "logTimedKVEventBegin:",
+          "logTimedKVEventEnd:",
+          "startSessionWithParams:",
+          "checkUpdate"}},
+    };
+    for (const Case& c : cases)
+    {
+        native::Ref object = PluginBridge::nativeObjectOf(manager()->loadPlugin(c.plugin));
+        ASSERT_TRUE(object) << c.plugin;
+        for (const std::string& selector : c.selectors)
+        {
+            EXPECT_TRUE(object->respondsTo(selector)) << c.plugin << " " << selector;
+        }
+        EXPECT_EQ(c.selectors.size(), object->getClass()->methods.size()) << c.plugin;
+    }
+}
 } // namespace
