@@ -93,9 +93,23 @@ std::string versionOf(PluginProtocol* plugin, const char* selector, bool byAddre
 }
 } // namespace
 
+namespace
+{
+PluginProtocol::DestroyObserver s_destroyObserver = nullptr;
+}
+
+void PluginProtocol::setDestroyObserver(DestroyObserver observer)
+{
+    s_destroyObserver = observer;
+}
+
 PluginProtocol::~PluginProtocol()
 {
     PluginBridge::unregisterPlugin(this);
+    if (s_destroyObserver)
+    {
+        s_destroyObserver(this);
+    }
 }
 
 std::string PluginProtocol::getPluginVersion()

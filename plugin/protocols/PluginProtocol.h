@@ -22,6 +22,10 @@ public:
     PluginProtocol() {}
     virtual ~PluginProtocol();
 
+    // Told of every plug-in object as it is destroyed (the script host forgets its handle to it).
+    typedef void (*DestroyObserver)(PluginProtocol* plugin);
+    static void setDestroyObserver(DestroyObserver observer);
+
     void setPluginName(const char* name) { m_strPluginName = name ? name : ""; }
     const char* getPluginName() { return m_strPluginName.c_str(); }
 

@@ -296,4 +296,19 @@ TEST_F(PluginLuaTest, ListenersReleaseTheirHandlersWhenDestroyed)
     EXPECT_TRUE(log.contains(expected));
     EXPECT_EQ("11", global("calls"));
 }
+TEST_F(PluginLuaTest, HandlesOfUnloadedPluginsAreRejectedNotFollowed)
+{
+    ok("local m = PluginManager:getInstance()\n"
+       "user = tolua.cast(m:loadPlugin('UserKY'), 'ProtocolUser')\n"
+       "umeng = tolua.cast(m:loadPlugin('AnalyticsUmeng'), 'ProtocolAnalytics')\n"
+       "m:unloadPlugin('UserKY')\n");
+    EXPECT_NE(std::string::npos, failure("user:login()").find("invalid 'self' in function 'login'"));
+    ok("umeng:logEvent('still loaded') PluginManager['end'](PluginManager)");
+    EXPECT_NE(std::string::npos,
+              failure("umeng:stopSession()").find("invalid 'self' in function 'stopSession'"));
+    // A new load gives a working handle.
+    ok("user = tolua.cast(PluginManager:getInstance():loadPlugin('UserKY'), 'ProtocolUser') version = "
+       "user:getSDKVersion()");
+    EXPECT_EQ("6.1", global("version"));
+}
 } // namespace

@@ -5,6 +5,7 @@
 #include "PluginManager.h"
 #include "script_support/CCScriptSupport.h"
 #include "tolua++.h"
+#include "tolua_event.h"
 
 #include <set>
 
@@ -26,6 +27,36 @@ CCLuaEngine* currentEngine()
 {
     return dynamic_cast<CCLuaEngine*>(CCScriptEngineManager::sharedManager()->getScriptEngine());
 }
+
+// A plug-in object that is destroyed (unloaded, the manager ended) leaves its Lua handle empty, so
+// a script that kept it gets "invalid 'self'" instead of reaching freed memory.
+void forgetPluginHandle(PluginProtocol* plugin)
+{
+    CCLuaEngine* engine = CCMainThreadQueue::isMainThread() ? currentEngine() : nullptr;
+    lua_State* L = engine && engine->getLuaStack() ? engine->getLuaStack()->getLuaState() : nullptr;
+    if (!L)
+    {
+        return;
+    }
+    int top = lua_gettop(L);
+    luaL_getmetatable(L, "PluginProtocol");
+    if (lua_istable(L, -1))
+    {
+        tolua_pushubox(L, -1);
+        lua_pushlightuserdata(L, plugin);
+        lua_rawget(L, -2);
+        if (lua_isuserdata(L, -1))
+        {
+            tolua_clearbox(L, -1);
+        }
+    }
+    lua_settop(L, top);
+}
+
+struct ForgetPluginHandles
+{
+    ForgetPluginHandles() { PluginProtocol::setDestroyObserver(forgetPluginHandle); }
+} s_forgetPluginHandles;
 
 int pushResult(CCLuaStack* stack, int code, const std::string& msg)
 {
