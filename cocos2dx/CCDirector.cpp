@@ -6,6 +6,7 @@
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
 #include "CCLocationManager.h"
+#include "CCMainThreadQueue.h"
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCArray.h"
@@ -915,6 +916,8 @@ void CCDisplayLinkDirector::startAnimation(void)
 
 void CCDisplayLinkDirector::mainLoop(void)
 {
+    // Reports that other threads handed to the main thread.
+    CCMainThreadQueue::drain();
     if (m_bPurgeDirecotorInNextLoop)
     {
         m_bPurgeDirecotorInNextLoop = false;

@@ -1,11 +1,13 @@
 #include "AppController.h"
+#include "PluginBridge.h"
 #include "cocos2d.h"
 
 #include <SDL2/SDL.h>
 
 USING_NS_CC;
+using cocos2d::plugin::PluginBridge;
 
-AppController::AppController() : m_bActive(true), m_bInBackground(false) {}
+AppController::AppController() : m_bActive(true), m_bInBackground(false), m_bTerminated(false) {}
 
 void AppController::attachToView()
 {
@@ -64,6 +66,8 @@ void AppController::applicationWillResignActive()
         return;
     }
     m_bActive = false;
+    // Plug-ins hear of every lifecycle event before the game does.
+    PluginBridge::broadcastAppEvent("applicationWillResignActive");
     CCDirector::sharedDirector()->pause();
 }
 
@@ -74,6 +78,7 @@ void AppController::applicationDidBecomeActive()
         return;
     }
     m_bActive = true;
+    PluginBridge::broadcastAppEvent("applicationDidBecomeActive");
     CCDirector::sharedDirector()->resume();
     CCApplication::sharedApplication()->applicationWillEnterForeground();
 }
@@ -85,6 +90,7 @@ void AppController::applicationDidEnterBackground()
         return;
     }
     m_bInBackground = true;
+    PluginBridge::broadcastAppEvent("applicationDidEnterBackground");
     CCApplication::sharedApplication()->applicationDidEnterBackground();
 }
 
@@ -95,7 +101,28 @@ void AppController::applicationWillEnterForeground()
         return;
     }
     m_bInBackground = false;
+    PluginBridge::broadcastAppEvent("applicationWillEnterForeground");
     CCApplication::sharedApplication()->applicationWillEnterForeground();
 }
 
-void AppController::applicationWillTerminate() {}
+void AppController::applicationWillTerminate()
+{
+    if (m_bTerminated)
+    {
+        return;
+    }
+    m_bTerminated = true;
+    PluginBridge::broadcastAppEvent("applicationWillTerminate");
+    // The platform objects go; the plug-in manager keeps its native objects.
+    PluginBridge::releaseAllPlugins();
+}
+
+bool AppController::applicationOpenURL(const char* url, const char* sourceApplication)
+{
+    if (!url)
+    {
+        return false;
+    }
+    PluginBridge::broadcastAppEvent("applicationOpenURL", url);
+    return true;
+}

@@ -7,7 +7,8 @@ union SDL_Event;
 
 // Maps the platform's lifecycle onto the application object, as a mobile platform's application
 // delegate would: losing focus resigns active, minimising enters the background, restoring and
-// regaining focus come back. Tests and headless runs call the lifecycle operations directly.
+// regaining focus come back. Each event is first broadcast to the loaded plug-ins. Tests and
+// headless runs call the lifecycle operations directly.
 class AppController
 {
 public:
@@ -23,6 +24,9 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationWillTerminate();
+    // A URL handed to the game by another application (the desktop's URL handler): every loaded
+    // plug-in hears of it; answers whether it was handled.
+    bool applicationOpenURL(const char* url, const char* sourceApplication);
 
     bool isActive() const { return m_bActive; }
     bool isInBackground() const { return m_bInBackground; }
@@ -30,6 +34,7 @@ public:
 private:
     bool m_bActive;
     bool m_bInBackground;
+    bool m_bTerminated;
 };
 
 #endif

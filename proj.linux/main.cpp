@@ -71,6 +71,8 @@ int main(int argc, char** argv)
     app.setMaxFrames((unsigned int)options.frames);
     app.setScreenshotPath(options.screenshotPath);
     int status = app.run();
+    // However the loop ended (window closed, frame count reached), the plug-ins hear of it.
+    controller.applicationWillTerminate();
 
     if (!options.screenshotPath.empty())
     {

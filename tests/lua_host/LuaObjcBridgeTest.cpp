@@ -2,6 +2,7 @@
 #include "LuaHostSupport.h"
 
 #include "CCLuaObjcBridge.h"
+#include "NativeObject.h"
 
 #include <stdexcept>
 
@@ -131,4 +132,34 @@ TEST_F(LuaObjcBridgeTest, RegistryAnswersNativeCallersToo)
     EXPECT_FALSE(registry->hasClass("Math"));
     EXPECT_EQ(cocos2d::kLuaBridgeErrorClassNotFound, registry->callStaticMethod("Math", "add", args, result));
     EXPECT_FALSE(result.has_value());
+}
+
+TEST_F(LuaObjcBridgeTest, ScriptsReachClassMethodsOfThePlatformObjectRuntime)
+{
+    // Registered with the object runtime directly, as a platform service would.
+    native::Runtime::addClassMethod("PlatformInfo", "version",
+                                    [](const native::Args&) { return native::String::make("2.0"); });
+    native::Runtime::addClassMethod("PlatformInfo", "twice:",
+                                    [](const native::Args& args)
+                                    {
+                                        auto dict = native::dictionaryOf(args.at(0));
+                                        return native::Number::fromInt(
+                                            dict ? 2 * native::intOf(dict->get("n")) : -1);
+                                    });
+    EXPECT_EQ(
+        "true 2.0 true 42 false -3",
+        run("local a, v = CCLuaObjcBridge.callStaticMethod('PlatformInfo', 'version')\n"
+            "local b, w = CCLuaObjcBridge.callStaticMethod('PlatformInfo', 'twice', {n = 21})\n"
+            "local c, e = CCLuaObjcBridge.callStaticMethod('PlatformInfo', 'thrice', {n = 1})\n"
+            "r = tostring(a) .. ' ' .. v .. ' ' .. tostring(b) .. ' ' .. w .. ' ' .. tostring(c) .. ' ' .. e",
+            "r"));
+
+    // And what the registry adds is a class method of the runtime.
+    registry->registerMethod("Device", "name",
+                             [](const CCLuaValueDict&)
+                             { return std::optional<CCLuaValue>(CCLuaValue::stringValue("box")); });
+    EXPECT_TRUE(native::Runtime::classRespondsTo("Device", "name:"));
+    auto dict = native::Dictionary::make();
+    EXPECT_EQ("box", native::textOf(native::Runtime::performClassMethod("Device", "name:", {dict})));
+    native::Runtime::unregisterClass("PlatformInfo");
 }

@@ -2,6 +2,7 @@
 
 #include "CCCommon.h"
 #include "CCLuaStack.h"
+#include "NativeObject.h"
 #include "lauxlib.h"
 #include "tolua_fix.h"
 
@@ -10,6 +11,110 @@
 #include <limits>
 
 NS_CC_BEGIN
+
+namespace
+{
+native::Ref toNative(const CCLuaValue& value);
+
+std::shared_ptr<native::Dictionary> toNativeDict(const CCLuaValueDict& dict)
+{
+    auto out = native::Dictionary::make();
+    for (const auto& entry : dict)
+    {
+        out->set(entry.first, toNative(entry.second));
+    }
+    return out;
+}
+
+native::Ref toNative(const CCLuaValue& value)
+{
+    switch (value.getType())
+    {
+    case CCLuaValueTypeInt:
+        return native::Number::fromInt(value.intValue());
+    case CCLuaValueTypeFloat:
+        return native::Number::fromFloat(value.floatValue());
+    case CCLuaValueTypeBoolean:
+        return native::Number::fromBool(value.booleanValue());
+    case CCLuaValueTypeString:
+        return native::String::make(value.stringValue());
+    case CCLuaValueTypeDict:
+        return toNativeDict(value.dictValue());
+    case CCLuaValueTypeArray:
+    {
+        auto out = native::Array::make();
+        for (const CCLuaValue& item : value.arrayValue())
+        {
+            out->add(toNative(item));
+        }
+        return out;
+    }
+    default:
+        // Engine objects have no platform form.
+        return nullptr;
+    }
+}
+
+std::optional<CCLuaValue> fromNative(const native::Ref& value)
+{
+    if (!value)
+    {
+        return std::nullopt;
+    }
+    if (auto text = std::dynamic_pointer_cast<native::String>(value))
+    {
+        return CCLuaValue::stringValue(text->text());
+    }
+    if (auto number = std::dynamic_pointer_cast<native::Number>(value))
+    {
+        switch (number->kind())
+        {
+        case native::Number::kBool:
+            return CCLuaValue::booleanValue(number->boolValue());
+        case native::Number::kFloat:
+        case native::Number::kDouble:
+            return CCLuaValue::floatValue(number->floatValue());
+        default:
+            return CCLuaValue::intValue(number->intValue());
+        }
+    }
+    if (auto dict = native::dictionaryOf(value))
+    {
+        CCLuaValueDict out;
+        for (const auto& entry : dict->entries())
+        {
+            if (std::optional<CCLuaValue> item = fromNative(entry.second))
+            {
+                out[entry.first] = *item;
+            }
+        }
+        return CCLuaValue::dictValue(out);
+    }
+    if (auto array = std::dynamic_pointer_cast<native::Array>(value))
+    {
+        CCLuaValueArray out;
+        for (const native::Ref& item : array->items())
+        {
+            if (std::optional<CCLuaValue> converted = fromNative(item))
+            {
+                out.push_back(*converted);
+            }
+        }
+        return CCLuaValue::arrayValue(out);
+    }
+    return std::nullopt;
+}
+
+CCLuaValueDict fromNativeDict(const native::Ref& value)
+{
+    std::optional<CCLuaValue> converted = fromNative(value);
+    if (converted && converted->getType() == CCLuaValueTypeDict)
+    {
+        return converted->dictValue();
+    }
+    return CCLuaValueDict();
+}
+} // namespace
 
 CCLuaBridgeRegistry* CCLuaBridgeRegistry::sharedRegistry()
 {
@@ -21,48 +126,54 @@ CCLuaBridgeRegistry* CCLuaBridgeRegistry::sharedRegistry()
 void CCLuaBridgeRegistry::registerMethod(const std::string& className, const std::string& methodName,
                                          const CCLuaBridgeMethod& method)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_classes[className][methodName] = method;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_classes.insert(className);
+    }
+    native::Runtime::addClassMethod(className, methodName + ":",
+                                    [method](const native::Args& args) -> native::Ref
+                                    {
+                                        std::optional<CCLuaValue> answer = method(fromNativeDict(args.at(0)));
+                                        return answer ? toNative(*answer) : nullptr;
+                                    });
 }
 
 bool CCLuaBridgeRegistry::unregisterMethod(const std::string& className, const std::string& methodName)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto cls = m_classes.find(className);
-    if (cls == m_classes.end() || cls->second.erase(methodName) == 0)
-    {
-        return false;
-    }
-    if (cls->second.empty())
-    {
-        m_classes.erase(cls);
-    }
-    return true;
+    return native::Runtime::removeClassMethod(className, methodName + ":");
 }
 
 void CCLuaBridgeRegistry::unregisterClass(const std::string& className)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_classes.erase(className);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_classes.erase(className);
+    }
+    native::Runtime::unregisterClass(className);
 }
 
 void CCLuaBridgeRegistry::removeAll()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_classes.clear();
+    std::set<std::string> classes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        classes.swap(m_classes);
+    }
+    for (const std::string& name : classes)
+    {
+        native::Runtime::unregisterClass(name);
+    }
 }
 
 bool CCLuaBridgeRegistry::hasClass(const std::string& className)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_classes.count(className) != 0;
+    return native::Runtime::hasClass(className);
 }
 
 bool CCLuaBridgeRegistry::hasMethod(const std::string& className, const std::string& methodName)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto cls = m_classes.find(className);
-    return cls != m_classes.end() && cls->second.count(methodName) != 0;
+    return native::Runtime::classRespondsTo(className, methodName + ":") ||
+           native::Runtime::classRespondsTo(className, methodName);
 }
 
 LuaBridgeError CCLuaBridgeRegistry::callStaticMethod(const std::string& className,
@@ -71,24 +182,24 @@ LuaBridgeError CCLuaBridgeRegistry::callStaticMethod(const std::string& classNam
                                                      std::optional<CCLuaValue>& result)
 {
     result.reset();
-    CCLuaBridgeMethod method;
+    if (!native::Runtime::hasClass(className))
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto cls = m_classes.find(className);
-        if (cls == m_classes.end())
-        {
-            return kLuaBridgeErrorClassNotFound;
-        }
-        auto found = cls->second.find(methodName);
-        if (found == cls->second.end())
+        return kLuaBridgeErrorClassNotFound;
+    }
+    std::string selector = methodName + ":";
+    native::Args arguments{toNativeDict(args)};
+    if (!native::Runtime::classRespondsTo(className, selector))
+    {
+        selector = methodName;
+        arguments.clear();
+        if (methodName.empty() || !native::Runtime::classRespondsTo(className, selector))
         {
             return kLuaBridgeErrorMethodNotFound;
         }
-        method = found->second;
     }
     try
     {
-        result = method(args);
+        result = fromNative(native::Runtime::performClassMethod(className, selector, arguments));
     }
     catch (const std::exception& e)
     {

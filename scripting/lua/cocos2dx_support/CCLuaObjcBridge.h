@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 NS_CC_BEGIN
@@ -27,11 +28,13 @@ typedef enum
 // as kLuaBridgeErrorExceptionOccurred.
 typedef std::function<std::optional<CCLuaValue>(const CCLuaValueDict& args)> CCLuaBridgeMethod;
 
-// The process-wide registry of native static methods by class and method name. Platform services
-// register their methods here at start-up; scripts call them through
-// `CCLuaObjcBridge.callStaticMethod`, and native code may call them through `callStaticMethod`.
-// Registration and calls may come from any thread; a method runs on the caller's thread, outside
-// the registry's lock (so it may itself register or call).
+// Native static methods by class and method name, kept as class methods of the platform object
+// runtime (the one the plug-in layer uses): a method registered here is the class method
+// "<method>:" taking one dictionary, and a call by name reaches any class method of the runtime
+// ("<method>:" with the arguments as a dictionary, or "<method>" without). Scripts call them through
+// `CCLuaObjcBridge.callStaticMethod`, native code through `callStaticMethod`. Registration and calls
+// may come from any thread; a method runs on the caller's thread, outside any lock (so it may
+// itself register or call).
 class CCLuaBridgeRegistry
 {
 public:
@@ -44,7 +47,7 @@ public:
     bool unregisterMethod(const std::string& className, const std::string& methodName);
     // Removes a class with all its methods.
     void unregisterClass(const std::string& className);
-    // Removes everything.
+    // Removes every class registered through the registry.
     void removeAll();
 
     bool hasClass(const std::string& className);
@@ -60,7 +63,8 @@ private:
     CCLuaBridgeRegistry() {}
 
     std::mutex m_mutex;
-    std::map<std::string, std::map<std::string, CCLuaBridgeMethod>> m_classes;
+    // The classes this registry added to the runtime.
+    std::set<std::string> m_classes;
 };
 
 // The Lua side of the registry: the global table `CCLuaObjcBridge`.

@@ -4,6 +4,7 @@
 #include "CCLuaAllocator.h"
 #include "CCLuaCompiler.h"
 #include "CCLuaObjcBridge.h"
+#include "LuaPluginListeners.h"
 #include "Cocos2dxLuaLoader.h"
 #include "LuaBindings.h"
 #include "LuaModules.h"
@@ -318,6 +319,8 @@ void CCLuaStack::close(void)
         lua_State* L = m_state;
         m_state = NULL;
         toluafix_invalidate_all_ccobjects(L);
+        // Plug-in listeners made in this state are detached from their protocols and forget it.
+        plugin::LuaListenerHandlers::stateClosing(L);
         lua_close(L);
     }
 }
