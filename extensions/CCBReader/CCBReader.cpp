@@ -866,7 +866,8 @@ CCNode* CCBReader::readNodeGraph(CCNode* pParent)
                 assigned = targetAsAssigner->onAssignCCBMemberVariable(target, className.c_str(),
                                                                        memberVarAssignmentName.c_str(), node);
             }
-            if (!assigned && mCCBMemberVariableAssigner)
+            // The reader's own assigner, unless the target is that same assigner and declined.
+            if (!assigned && mCCBMemberVariableAssigner && mCCBMemberVariableAssigner != targetAsAssigner)
             {
                 mCCBMemberVariableAssigner->onAssignCCBMemberVariable(target, className.c_str(),
                                                                       memberVarAssignmentName.c_str(), node);
