@@ -682,7 +682,19 @@ bool CCBReader::isOnReadPath(const std::string& path)
 CCNode* CCBReader::readEmbeddedFile(const std::string& storedName, CCNode* pParent)
 {
     std::string name = mCCBRootPath + storedName;
-    if (storedName.empty() || name[0] == '/' || name.find("..") != std::string::npos)
+    // A name from the file never leaves the resource folders: not absolute, no ".." component.
+    bool climbs = false;
+    for (size_t start = 0; start <= name.size();)
+    {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+        {
+            end = name.size();
+        }
+        climbs = climbs || name.compare(start, end - start, "..") == 0;
+        start = end + 1;
+    }
+    if (storedName.empty() || name[0] == '/' || climbs)
     {
         fail("refused the embedded file name '" + storedName + "'");
         return NULL;

@@ -530,6 +530,9 @@ TEST_F(CCBTest, EmbeddedFileNamesThatLeaveTheFoldersAreRefused)
         EXPECT_EQ(nullptr, load(withChild("CCBFile", {ccbi::ccbFile("ccbFile", name)})));
     }
     EXPECT_NE(nullptr, load(withChild("CCBFile", {ccbi::ccbFile("ccbFile", "inner.ccb")})));
+    // Dots inside a name are not a climb.
+    writeFile("two..dots.ccbi", withChild("CCNode", {}));
+    EXPECT_NE(nullptr, load(withChild("CCBFile", {ccbi::ccbFile("ccbFile", "two..dots.ccb")})));
 }
 
 TEST_F(CCBTest, AFileThatEmbedsItselfFailsInsteadOfRecursing)
