@@ -240,14 +240,24 @@ log(root:getChildrenCount(), obj:getNamedCount(), obj:getAllCount(), obj:get('af
 
 TEST_F(CCBLuaTest, ANamedMemberOutlivesItsObject)
 {
+    // A timeline with a callback to the owner, which is the object.
+    ccbi::Document timed = screen();
+    timed.sequences = {{1, "t", 0, -1, {{0.5f, "onDone", 2}}}};
+    writeFile("timed.ccbi", timed);
     CCBObject* obj = CCBObject::create();
     obj->retain();
     setGlobal(obj, "CCBObject", "obj");
     ASSERT_EQ("", lua(R"(
-local root = obj:load('screen')
+root = obj:load('timed')
 member = obj:getNamedByIndex(1)
 obj = nil
 )"));
+    lua_getglobal(L, "root");
+    CCNode* root = static_cast<CCNode*>(tolua_tousertype(L, -1, NULL));
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, root);
+    root->retain();
+    lua("root = nil");
     lua("collectgarbage('collect')");
     // The object goes; the root and its children with it, but for what the member holds.
     CCPoolManager::sharedPoolManager()->pop();
@@ -256,6 +266,12 @@ obj = nil
     obj->release();
     ASSERT_EQ("", lua("log(member.name, tolua.type(member.node), member.node:getTag())"));
     EXPECT_EQ("hero,CCSprite,7", events());
+    // The root's timelines no longer refer to the object that is gone.
+    CCBAnimationManager* manager = dynamic_cast<CCBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(nullptr, manager);
+    EXPECT_EQ(nullptr, manager->getOwner());
+    manager->runAnimationsForSequenceNamed("t");
+    root->release();
     lua("member = nil collectgarbage('collect')");
 }
 

@@ -1,5 +1,6 @@
 #include "CCBObject.h"
 
+#include "CCBReader/CCBAnimationManager.h"
 #include "CCBReader/CCBReader.h"
 #include "CCBReader/CCNodeLoaderLibrary.h"
 #include "CCLuaEngine.h"
@@ -178,6 +179,16 @@ CCBObject* CCBObject::create()
 
 CCBObject::~CCBObject()
 {
+    // The timelines of the files loaded may outlive this object: they must not call back into it.
+    for (LUA_CCBNODE& record : m_allNodes)
+    {
+        CCBAnimationManager* manager =
+            record.node ? dynamic_cast<CCBAnimationManager*>(record.node->getUserObject()) : NULL;
+        if (manager && manager->getOwner() == this)
+        {
+            manager->setOwner(NULL);
+        }
+    }
     for (auto& entry : m_namedMembers)
     {
         CC_SAFE_RELEASE(entry.second.node);
