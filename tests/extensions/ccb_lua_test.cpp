@@ -238,6 +238,18 @@ log(root:getChildrenCount(), obj:getNamedCount(), obj:getAllCount(), obj:get('af
     EXPECT_EQ("1,1,2,3", events());
 }
 
+TEST_F(CCBLuaTest, AFileThatCannotBeReadLoadsAsNil)
+{
+    std::vector<uint8_t> cut = ccbi::write(screen());
+    cut.resize(cut.size() / 2);
+    writeFile("cut.ccbi", cut);
+    ASSERT_EQ("", lua(R"(
+obj = CCBObject:create()
+log(obj:load('cut'), obj:load('missing'), obj:getAllCount())
+)"));
+    EXPECT_EQ("nil,nil,0", events());
+}
+
 TEST_F(CCBLuaTest, ANamedMemberOutlivesItsObject)
 {
     // A timeline with a callback to the owner, which is the object.
