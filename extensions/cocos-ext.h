@@ -27,4 +27,28 @@
 
 #include "spine/CCSkeleton.h"
 
+#include "CCBReader/CCBAnimationManager.h"
+#include "CCBReader/CCBFileLoader.h"
+#include "CCBReader/CCBMemberVariableAssigner.h"
+#include "CCBReader/CCBReader.h"
+#include "CCBReader/CCBSelectorResolver.h"
+#include "CCBReader/CCControlButtonLoader.h"
+#include "CCBReader/CCControlLoader.h"
+#include "CCBReader/CCEditBoxLoader.h"
+#include "CCBReader/CCLabelBMFontLoader.h"
+#include "CCBReader/CCLabelTTFLoader.h"
+#include "CCBReader/CCLayerColorLoader.h"
+#include "CCBReader/CCLayerGradientLoader.h"
+#include "CCBReader/CCLayerLoader.h"
+#include "CCBReader/CCMenuItemImageLoader.h"
+#include "CCBReader/CCMenuItemLoader.h"
+#include "CCBReader/CCMenuLoader.h"
+#include "CCBReader/CCNodeLoader.h"
+#include "CCBReader/CCNodeLoaderLibrary.h"
+#include "CCBReader/CCNodeLoaderListener.h"
+#include "CCBReader/CCParticleSystemQuadLoader.h"
+#include "CCBReader/CCScale9SpriteLoader.h"
+#include "CCBReader/CCScrollViewLoader.h"
+#include "CCBReader/CCSpriteLoader.h"
+
 #endif

@@ -25,6 +25,8 @@ _to_functions["LUA_FUNCTION"] = "toluafix_ref_function"
 -- A string-to-string map is read from a Lua table.
 _is_functions["StringMap"] = "toluafix_is_string_map"
 _to_functions["StringMap"] = "toluafix_to_string_map"
+-- A loaded CocosBuilder node is pushed by the class name it was loaded under.
+_push_functions["LUA_CCBNODE"] = "toluafix_push_ccbnode"
 
 local registration = _extra_parameters and _extra_parameters["registration"]
 

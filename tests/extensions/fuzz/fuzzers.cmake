@@ -2,6 +2,8 @@
 # executable per target:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTREL_FUZZ=ON -DKESTREL_SANITIZE=ON
 #   ninja -C build-fuzz fuzz_spine_json && build-fuzz/extensions/fuzz_spine_json tests/extensions/corpus/spine_json
+# and of the CocosBuilder reader:
+#   ninja -C build-fuzz fuzz_ccbi && build-fuzz/extensions/fuzz_ccbi tests/extensions/corpus/ccbi
 # The extensions' unit tests replay the same corpora in every build.
 option(KESTREL_FUZZ "Build the libFuzzer drivers (needs clang)" OFF)
 if(KESTREL_FUZZ)
@@ -16,4 +18,8 @@ if(KESTREL_FUZZ)
         target_link_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
         target_link_libraries(fuzz_${_name} PRIVATE extensions)
     endforeach()
+    add_executable(fuzz_ccbi ${_kestrel_spine_fuzz_dir}/ccbi_fuzz_main.cc ${_kestrel_spine_fuzz_dir}/../ccb_fuzz_targets.cpp)
+    target_compile_options(fuzz_ccbi PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_ccbi PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_ccbi PRIVATE extensions)
 endif()
