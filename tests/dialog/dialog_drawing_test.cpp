@@ -153,6 +153,43 @@ TEST_F(DialogDrawingTest, MessageBoxIsCentredAndTheBoxGoesAfterItsAnswer)
     EXPECT_PIXEL_NEAR(pixel(62, 182), 255, 255, 255, 255, 3);
 }
 
+TEST_F(DialogDrawingTest, OpeningDimsAndPopsThePanelClosingFadesTheDimming)
+{
+    bundleImages();
+    screen(320, 568);
+    ASSERT_EQ("true", lua("return CCInputBox('', recorder('ib'), '', '', false, 0)"));
+    CCRect panel = host->getPanelRect(); // 60, 224, 200 x 120
+    struct Step
+    {
+        double after;    // seconds since the previous step
+        int dimmedWhite; // the scene beside the panel
+        bool edgeInside; // whether the panel covers a pixel 4 points inside its left edge
+        bool beyondEdge; // ... and one 4 points outside it
+    };
+    // Dimming 0 -> 0.6 over 0.35 s; the panel at 0.9, 1.1 and 1.0 of its size at 0, 0.15 and 0.3 s.
+    const Step steps[] = {{0.0, 255, false, false}, {0.15, 189, true, true}, {0.35, 102, true, false}};
+    int y = (int)panel.getMidY();
+    for (const Step& step : steps)
+    {
+        frame(step.after);
+        std::string path = m_dir.path() + "step.png";
+        ASSERT_TRUE(view->saveScreenshot(path.c_str()));
+        ASSERT_TRUE(m_shot.initWithImageFile(path.c_str()));
+        SCOPED_TRACE(testing::Message() << "at step after " << step.after);
+        EXPECT_PIXEL_NEAR(pixel(10, 10), step.dimmedWhite, step.dimmedWhite, step.dimmedWhite, 255, 3);
+        EXPECT_EQ(step.edgeInside, pixel((int)panel.getMinX() + 4, y).g == 0);
+        EXPECT_EQ(step.beyondEdge, pixel((int)panel.getMinX() - 4, y).g == 0);
+    }
+
+    tapControl(CCDialogHost::kControlCancel);
+    EXPECT_EQ("ib:,false", events());
+    // The panel goes at once; the dimming fades from 0.6 over 0.35 s.
+    frame(0.1);
+    ASSERT_TRUE(view->saveScreenshot((m_dir.path() + "closing.png").c_str()));
+    ASSERT_TRUE(m_shot.initWithImageFile((m_dir.path() + "closing.png").c_str()));
+    EXPECT_PIXEL_NEAR(pixel((int)panel.getMidX(), y), 146, 146, 146, 255, 3);
+}
+
 TEST_F(DialogDrawingTest, WithoutTheImagesPlainPanelsStandIn)
 {
     screen(480, 320);
