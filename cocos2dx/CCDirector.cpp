@@ -5,6 +5,7 @@
 #include "CCConfiguration.h"
 #include "CCEGLView.h"
 #include "CCFileUtils.h"
+#include "CCDialogHost.h"
 #include "CCLocationManager.h"
 #include "CCMainThreadQueue.h"
 #include "CCScheduler.h"
@@ -186,6 +187,8 @@ void CCDirector::drawScene(void)
         {
             m_pNotificationNode->visit(NULL);
         }
+        // The host's own dialogs sit above everything the game draws.
+        CCDialogHost::drawDialogs();
     }
 
     if (m_bDisplayStats)

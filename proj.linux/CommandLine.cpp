@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "LocationDelegateWrapper.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -156,6 +158,19 @@ bool parseCommandLine(const std::vector<std::string>& args, KestrelOptions& opti
                 return false;
             }
         }
+        else if (arg == "--location")
+        {
+            std::string text;
+            if (!takeValue(text))
+                return false;
+            if (!LocationDelegateWrapper::parsePosition(text, options.latitude, options.longitude,
+                                                        options.accuracy))
+            {
+                error = "option --location wants LAT,LON[,ACCURACY] (degrees, metres), got '" + text + "'";
+                return false;
+            }
+            options.hasLocation = true;
+        }
         else
         {
             error = "unknown option '" + arg + "'";
@@ -184,6 +199,9 @@ std::string usageText(const std::string& programName)
            "  --headless         render offscreen, without a window\n"
            "  --frames N         run N frames, then exit\n"
            "  --screenshot FILE  write a PNG of the last frame to FILE\n"
+           "  --location LAT,LON[,ACCURACY]\n"
+           "                     report this fixed position (degrees, accuracy in metres) as the\n"
+           "                     device's location\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n";
 }

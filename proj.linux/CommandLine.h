@@ -14,6 +14,9 @@ struct KestrelOptions
     bool headless = false;
     long frames = 0; // 0: run until the window closes or the game ends
     std::string screenshotPath;
+    // A fixed position for location fixes (--location LAT,LON[,ACCURACY]).
+    bool hasLocation = false;
+    double latitude = 0, longitude = 0, accuracy = 0;
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "CommandLine.h"
+#include "LocationDelegateWrapper.h"
 #include "cocos2d.h"
 
 #include <cstdio>
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
     fileUtils->setDefaultResourceRootPath(options.gameFolder + "/assets/");
 
     CCEGLView::setStartupOptions(options.headless, options.width, options.height);
+    if (options.hasLocation)
+    {
+        LocationDelegateWrapper::setFixedPosition(options.latitude, options.longitude, options.accuracy);
+    }
 
     static AppDelegate app;
     // The window and its view come first, as on a phone, so the controller sees every event.

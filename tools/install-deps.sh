@@ -23,6 +23,8 @@ PACKAGES=(
     # images and fonts
     libpng-dev libjpeg-dev libwebp-dev zlib1g-dev libfreetype-dev libfontconfig-dev
     fonts-liberation fonts-dejavu-core fonts-wqy-microhei
+    # location (GeoClue2 client library; the service itself is optional at run time)
+    libgeoclue-2-dev
 )
 
 missing=()

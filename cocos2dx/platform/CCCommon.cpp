@@ -140,9 +140,4 @@ void CCLuaLog(const char* pszMsg)
     fflush(stdout);
 }
 
-void CCMessageBox(const char* pszMsg, const char* pszTitle)
-{
-    CCLog("%s: %s", pszTitle ? pszTitle : "", pszMsg ? pszMsg : "");
-}
-
 NS_CC_END

@@ -11,6 +11,36 @@
 
 NS_CC_BEGIN
 
+namespace
+{
+CCInputInterceptor* s_pInputInterceptor = NULL;
+
+// Offers one touch to the interceptor; true when it took it.
+bool intercepted(int phase, int id, float x, float y)
+{
+    if (!s_pInputInterceptor || (phase == CCTOUCHBEGAN && !s_pInputInterceptor->isTakingInput()))
+    {
+        return false;
+    }
+    return s_pInputInterceptor->interceptTouch(phase, id, x, y);
+}
+} // namespace
+
+void CCEGLViewProtocol::setInputInterceptor(CCInputInterceptor* pInterceptor)
+{
+    s_pInputInterceptor = pInterceptor;
+}
+
+CCInputInterceptor* CCEGLViewProtocol::getInputInterceptor()
+{
+    return s_pInputInterceptor;
+}
+
+bool CCEGLViewProtocol::isInputIntercepted()
+{
+    return s_pInputInterceptor && s_pInputInterceptor->isTakingInput();
+}
+
 CCEGLViewProtocol::CCEGLViewProtocol()
     : m_pDelegate(NULL), m_uIndexBitsUsed(0), m_fScaleX(1.0f), m_fScaleY(1.0f),
       m_eResolutionPolicy(kResolutionUnKnown)
@@ -209,7 +239,7 @@ void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
     {
         int id = ids[i];
         // A finger already down does not begin again.
-        if (m_touchIndexById.count(id))
+        if (m_touchIndexById.count(id) || intercepted(CCTOUCHBEGAN, id, xs[i], ys[i]))
         {
             continue;
         }
@@ -242,6 +272,10 @@ void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
     CCSet set;
     for (int i = 0; i < num; ++i)
     {
+        if (intercepted(CCTOUCHMOVED, ids[i], xs[i], ys[i]))
+        {
+            continue;
+        }
         std::map<int, int>::iterator it = m_touchIndexById.find(ids[i]);
         if (it == m_touchIndexById.end())
         {
@@ -270,10 +304,15 @@ void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
     }
 }
 
-void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[])
+void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int phase, int num, int ids[], float xs[],
+                                                   float ys[])
 {
     for (int i = 0; i < num; ++i)
     {
+        if (intercepted(phase, ids[i], xs[i], ys[i]))
+        {
+            continue;
+        }
         std::map<int, int>::iterator it = m_touchIndexById.find(ids[i]);
         if (it == m_touchIndexById.end())
         {
@@ -303,7 +342,7 @@ void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[
 void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[])
 {
     CCSet set;
-    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
+    getSetOfTouchesEndOrCancel(set, CCTOUCHENDED, num, ids, xs, ys);
     if (set.count() == 0)
     {
         CCLOG("touchesEnded or touchesCancel: count = 0");
@@ -318,13 +357,34 @@ void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float y
 void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[])
 {
     CCSet set;
-    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
+    getSetOfTouchesEndOrCancel(set, CCTOUCHCANCELLED, num, ids, xs, ys);
     if (set.count() == 0)
     {
         CCLOG("touchesEnded or touchesCancel: count = 0");
         return;
     }
     if (m_pDelegate)
+    {
+        m_pDelegate->touchesCancelled(&set, NULL);
+    }
+}
+
+void CCEGLViewProtocol::cancelActiveTouches()
+{
+    CCSet set;
+    for (std::map<int, int>::iterator it = m_touchIndexById.begin(); it != m_touchIndexById.end(); ++it)
+    {
+        int index = it->second;
+        if (CCTouch* pTouch = m_pTouches[index])
+        {
+            set.addObject(pTouch);
+            pTouch->release();
+            m_pTouches[index] = NULL;
+        }
+        removeUsedIndexBit(index);
+    }
+    m_touchIndexById.clear();
+    if (set.count() > 0 && m_pDelegate)
     {
         m_pDelegate->touchesCancelled(&set, NULL);
     }

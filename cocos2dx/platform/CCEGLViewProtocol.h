@@ -32,6 +32,25 @@ class CCSet;
 class CCTouch;
 
 /**
+ * Something drawn above the game that takes input before the game does (the host's own dialogs).
+ * While it is taking input, new touches and typed text go to it and the game sees none of them.
+ */
+class CC_DLL CCInputInterceptor
+{
+public:
+    virtual ~CCInputInterceptor() {}
+    // Whether new touches and typed text go to the interceptor now.
+    virtual bool isTakingInput() = 0;
+    // One finger's phase (CCTOUCHBEGAN ... CCTOUCHCANCELLED) at a position in frame pixels (origin
+    // at the top left); true when the interceptor took it (the game does not see it). Moves, ends
+    // and cancellations are offered for every finger; the interceptor keeps the ones it began.
+    virtual bool interceptTouch(int phase, int id, float x, float y) = 0;
+    // Typed text (UTF-8, "\n" for the return key) and the delete key, while taking input.
+    virtual void interceptText(const char* text, int len) = 0;
+    virtual void interceptDeleteBackward() = 0;
+};
+
+/**
  * What the engine needs of a platform view: the frame size in pixels, the design resolution
  * and its scale and viewport, viewport and scissor in design points, and touches.
  */
@@ -92,6 +111,15 @@ public:
 
     // How many fingers the view follows now.
     int getActiveTouchCount() const;
+    // Ends every finger the view follows with a cancellation to the touch delegate (something
+    // modal opened above the game); later moves and ends of those fingers are ignored.
+    void cancelActiveTouches();
+
+    // The one input interceptor of the process (not owned; NULL for none).
+    static void setInputInterceptor(CCInputInterceptor* pInterceptor);
+    static CCInputInterceptor* getInputInterceptor();
+    // Whether the interceptor takes new input now.
+    static bool isInputIntercepted();
 
     // The viewport of the design area within the frame, in pixels.
     const CCRect& getViewPortRect() const;
@@ -101,7 +129,7 @@ public:
 
 protected:
     // Takes the touches of ending fingers out of the view's table into pSet.
-    void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
+    void getSetOfTouchesEndOrCancel(CCSet& set, int phase, int num, int ids[], float xs[], float ys[]);
     int getUnUsedIndex();
     void removeUsedIndexBit(int index);
 

@@ -23,7 +23,14 @@ TEST(CommandLine, AcceptsEveryOptionForm)
         {{"games/hello/"}, "games/hello", "", 960, 640, false, 0, ""},
         {{"--headless", "--frames", "3", "g"}, "g", "", 960, 640, true, 3, ""},
         {{"--size=320x200", "--writable", "/tmp/w", "g"}, "g", "/tmp/w", 320, 200, false, 0, ""},
-        {{"--screenshot", "out.png", "--size", "10X20", "--", "-odd"}, "-odd", "", 10, 20, false, 0, "out.png"},
+        {{"--screenshot", "out.png", "--size", "10X20", "--", "-odd"},
+         "-odd",
+         "",
+         10,
+         20,
+         false,
+         0,
+         "out.png"},
     };
     for (const GoodCase& c : cases)
     {
@@ -43,10 +50,9 @@ TEST(CommandLine, AcceptsEveryOptionForm)
 TEST(CommandLine, RejectsBadInputWithAMessage)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--frames"},          {"--frames", "0"},      {"--frames", "-2"},     {"--frames", "3x"},
-        {"--size", "100"},     {"--size", "0x10"},     {"--size", "10x"},      {"--size", "99999x10"},
-        {"--bogus"},           {"a", "b"},             {"--writable="},        {"--headless=yes"},
-        {"--screenshot", ""},
+        {"--frames"},       {"--frames", "0"},  {"--frames", "-2"},     {"--frames", "3x"}, {"--size", "100"},
+        {"--size", "0x10"}, {"--size", "10x"},  {"--size", "99999x10"}, {"--bogus"},        {"a", "b"},
+        {"--writable="},    {"--headless=yes"}, {"--screenshot", ""},
     };
     for (const auto& args : cases)
     {
@@ -54,6 +60,42 @@ TEST(CommandLine, RejectsBadInputWithAMessage)
         std::string error;
         EXPECT_FALSE(parseCommandLine(args, o, error)) << args[0];
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(CommandLine, LocationTakesLatitudeLongitudeAndAnOptionalAccuracy)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        double latitude, longitude, accuracy;
+    };
+    const Case cases[] = {
+        {{"--location", "48.85,2.35"}, 48.85, 2.35, 0},
+        {{"--location=-33.9,151.2,25"}, -33.9, 151.2, 25},
+        {{"--location", "90,-180,0.5"}, 90, -180, 0.5},
+    };
+    for (const Case& c : cases)
+    {
+        KestrelOptions o;
+        std::string error;
+        ASSERT_TRUE(parseCommandLine(c.args, o, error)) << error;
+        EXPECT_TRUE(o.hasLocation);
+        EXPECT_DOUBLE_EQ(c.latitude, o.latitude);
+        EXPECT_DOUBLE_EQ(c.longitude, o.longitude);
+        EXPECT_DOUBLE_EQ(c.accuracy, o.accuracy);
+    }
+    KestrelOptions none;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine({}, none, error));
+    EXPECT_FALSE(none.hasLocation);
+
+    const char* const bad[] = {"48.85", "91,0", "0,180.5", "1,2,-3", "1,2,3,4", "a,b", "1,,2", "nan,1", ""};
+    for (const char* text : bad)
+    {
+        KestrelOptions o;
+        EXPECT_FALSE(parseCommandLine({"--location", text}, o, error)) << text;
+        EXPECT_NE(std::string::npos, error.find("--location")) << text;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "CCIdleWork.h"
+#include "LocationDelegateWrapper.h"
 #include "ccMacros.h"
 #include <cerrno>
 #include <cstdlib>
@@ -66,6 +67,8 @@ int CCApplication::run()
         {
             view->setPendingScreenshot(m_strScreenshotPath);
         }
+        // Platform reports that the run loop delivers between frames (location fixes).
+        LocationDelegateWrapper::runLoopTick();
         CCDirector::sharedDirector()->mainLoop();
         m_uFramesRun++;
 

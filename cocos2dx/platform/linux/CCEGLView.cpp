@@ -525,8 +525,9 @@ void CCEGLView::deliverTouch(int phase, int id, float x, float y)
     switch (phase)
     {
     case CCTOUCHBEGAN:
-        // A touch closes the keyboard and still reaches the game.
-        if (m_bIMEKeyboardShown)
+        // A touch closes the keyboard and still reaches the game; a dialog above the game keeps
+        // its keyboard.
+        if (m_bIMEKeyboardShown && !isInputIntercepted())
         {
             setIMEKeyboardState(false);
         }
@@ -643,21 +644,36 @@ void CCEGLView::handleEvent(const SDL_Event& event)
         if (m_bIMEKeyboardShown)
         {
             size_t len = strnlen(event.text.text, sizeof(event.text.text));
-            CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(event.text.text, (int)len);
+            if (isInputIntercepted())
+            {
+                getInputInterceptor()->interceptText(event.text.text, (int)len);
+            }
+            else
+            {
+                CCIMEDispatcher::sharedDispatcher()->dispatchInsertText(event.text.text, (int)len);
+            }
         }
         break;
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym)
         {
         case SDLK_BACKSPACE:
-            if (m_bIMEKeyboardShown)
+            if (m_bIMEKeyboardShown && isInputIntercepted())
+            {
+                getInputInterceptor()->interceptDeleteBackward();
+            }
+            else if (m_bIMEKeyboardShown)
             {
                 CCIMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
             }
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            if (m_bIMEKeyboardShown)
+            if (m_bIMEKeyboardShown && isInputIntercepted())
+            {
+                getInputInterceptor()->interceptText("\n", 1);
+            }
+            else if (m_bIMEKeyboardShown)
             {
                 CCIMEDispatcher::sharedDispatcher()->dispatchInsertText("\n", 1);
             }

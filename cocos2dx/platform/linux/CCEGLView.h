@@ -85,6 +85,8 @@ public:
      *    and cancellations are always delivered.
      *  - text typed while the keyboard is shown, and Backspace and Return (as "\n") then: to the
      *    IME dispatcher.
+     *  - while the input interceptor (the host's dialogs) takes input, touches that begin and the
+     *    keyboard's text go to it instead, and a touch leaves the keyboard as it is.
      *  - Escape and the Menu key: the keypad dispatcher's back and menu messages.
      *  - the window's size changing (the desktop's rotation): refreshFrameSize.
      *  - a close request: quit.

@@ -1,6 +1,9 @@
 #include "CCLuaStack.h"
 
 #include "CCCommon.h"
+#include "CCDialogHost.h"
+#include "CCLocationDelegateToLua.h"
+#include "CCLuaEngine.h"
 #include "CCLuaAllocator.h"
 #include "CCLuaCompiler.h"
 #include "CCLuaObjcBridge.h"
@@ -290,7 +293,7 @@ bool CCLuaStack::init(void)
     openModule(m_state, "md5", luaopen_md5_core);
     openModule(m_state, "lfs", luaopen_lfs);
     lua_pop(m_state, luaopen_FilePackage(m_state));
-    // "LocationManager" (luaopen_LocationManager) opens here: added with location.
+    lua_pop(m_state, luaopen_LocationManager(m_state));
     lua_pop(m_state, luaopen_bsdiff(m_state));
 
     luaL_openlib(m_state, "_G", s_globalFunctions, 0);
@@ -316,6 +319,16 @@ void CCLuaStack::close(void)
         // Objects that outlive the state forget their Lua ids first (a later push would otherwise
         // look them up in a state that is gone), and the field is cleared before closing, so that
         // objects which die while Lua collects them find no state to update.
+        // Nothing may call into the state once it is gone: the host's dialogs close without an
+        // answer (their handlers live in the script engine's state) and location updates to a
+        // handler in this state stop.
+        CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+        CCLuaEngine* luaEngine = dynamic_cast<CCLuaEngine*>(engine);
+        if (luaEngine && luaEngine->getLuaStack() == this)
+        {
+            CCDialogHost::closeAllDialogsSilently();
+        }
+        LocationManager_stopSilently(m_state);
         lua_State* L = m_state;
         m_state = NULL;
         toluafix_invalidate_all_ccobjects(L);
