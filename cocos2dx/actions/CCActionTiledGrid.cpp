@@ -242,12 +242,20 @@ void CCShuffleTiles::placeTile(const CCPoint& pos, Tile* t)
 void CCShuffleTiles::startWithTarget(CCNode* pTarget)
 {
     CCTiledGrid3DAction::startWithTarget(pTarget);
+    delete[] m_pTilesOrder;
+    delete[] m_pTiles;
+    m_pTilesOrder = NULL;
+    m_pTiles = NULL;
+    m_nTilesCount = 0;
+    // Without a grid (refused size) there are no tiles to order.
+    if (!targetGrid())
+    {
+        return;
+    }
     if (m_nSeed != kNoSeed)
     {
         srand(m_nSeed);
     }
-    delete[] m_pTilesOrder;
-    delete[] m_pTiles;
     m_nTilesCount = (unsigned int)(m_sGridSize.width * m_sGridSize.height);
     m_pTilesOrder = new unsigned int[m_nTilesCount];
     for (unsigned int k = 0; k < m_nTilesCount; ++k)
@@ -538,11 +546,18 @@ void CCTurnOffTiles::turnOffTile(const CCPoint& pos)
 void CCTurnOffTiles::startWithTarget(CCNode* pTarget)
 {
     CCTiledGrid3DAction::startWithTarget(pTarget);
+    delete[] m_pTilesOrder;
+    m_pTilesOrder = NULL;
+    m_nTilesCount = 0;
+    // Without a grid (refused size) there are no tiles to order.
+    if (!targetGrid())
+    {
+        return;
+    }
     if (m_nSeed != kNoSeed)
     {
         srand(m_nSeed);
     }
-    delete[] m_pTilesOrder;
     m_nTilesCount = (unsigned int)(m_sGridSize.width * m_sGridSize.height);
     m_pTilesOrder = new unsigned int[m_nTilesCount];
     for (unsigned int i = 0; i < m_nTilesCount; ++i)

@@ -421,3 +421,95 @@ TEST_F(TransitionStackTest, TheRunningSceneCannotBeTheIncomingOne)
 }
 
 } // namespace
+
+namespace
+{
+
+// Each grid, camera and spline action made from Lua and run on a node of the running scene.
+const char* kLuaActions[] = {
+    "CCWaves3D:create(0.2, CCSizeMake(8, 6), 2, 10)",
+    "CCFlipX3D:create(0.2)",
+    "CCFlipY3D:create(0.2)",
+    "CCLens3D:create(0.2, CCSizeMake(8, 6), ccp(240, 160), 100)",
+    "CCRipple3D:create(0.2, CCSizeMake(8, 6), ccp(240, 160), 100, 2, 10)",
+    "CCShaky3D:create(0.2, CCSizeMake(8, 6), 4, true)",
+    "CCLiquid:create(0.2, CCSizeMake(8, 6), 2, 10)",
+    "CCWaves:create(0.2, CCSizeMake(8, 6), 2, 10, true, false)",
+    "CCTwirl:create(0.2, CCSizeMake(8, 6), ccp(240, 160), 2, 1)",
+    "CCPageTurn3D:create(0.2, CCSizeMake(8, 6))",
+    "CCShakyTiles3D:create(0.2, CCSizeMake(8, 6), 4, false)",
+    "CCShatteredTiles3D:create(0.2, CCSizeMake(8, 6), 4, false)",
+    "CCShuffleTiles:create(0.2, CCSizeMake(8, 6), 5)",
+    "CCFadeOutTRTiles:create(0.2, CCSizeMake(8, 6))",
+    "CCFadeOutBLTiles:create(0.2, CCSizeMake(8, 6))",
+    "CCFadeOutUpTiles:create(0.2, CCSizeMake(8, 6))",
+    "CCFadeOutDownTiles:create(0.2, CCSizeMake(8, 6))",
+    "CCTurnOffTiles:create(0.2, CCSizeMake(8, 6))",
+    "CCTurnOffTiles:create(0.2, CCSizeMake(8, 6), 9)",
+    "CCWavesTiles3D:create(0.2, CCSizeMake(8, 6), 2, 10)",
+    "CCJumpTiles3D:create(0.2, CCSizeMake(8, 6), 2, 10)",
+    "CCSplitRows:create(0.2, 3)",
+    "CCSplitCols:create(0.2, 3)",
+    "CCAccelDeccelAmplitude:create(CCWaves3D:create(0.2, CCSizeMake(8, 6), 2, 10), 0.2)",
+    "CCAccelAmplitude:create(CCRipple3D:create(0.2, CCSizeMake(8, 6), ccp(0, 0), 50, 2, 10), 0.2)",
+    "CCDeccelAmplitude:create(CCLiquid:create(0.2, CCSizeMake(8, 6), 2, 10), 0.2)",
+};
+
+TEST_F(TransitionFixture, GridActionsFromLuaRunInSequencesWithStopAndReuse)
+{
+    for (const char* expression : kLuaActions)
+    {
+        std::string code = std::string("local node = CCLayerColor:create(ccc4(255, 255, 0, 255), 200, 100); "
+                                       "A:addChild(node); last = node; local a = ") +
+                           expression +
+                           "; assert(a, 'no action'); "
+                           "node:runAction(CCSequence:createWithTwoActions(a, CCStopGrid:create()))";
+        ASSERT_EQ("", lua(code)) << expression;
+        frame(1.0 / 60);
+        frame(0.1);
+        EXPECT_EQ("true", lua("return last:getGrid() ~= nil")) << expression;
+        frame(0.15);
+        frame(1.0 / 60);
+        EXPECT_EQ("0", lua("return last:numberOfRunningActions()")) << expression;
+    }
+
+    // A reused grid carries the first action's vertices into the second.
+    ASSERT_EQ("", lua("local n = CCNode:create(); A:addChild(n); reused = n; "
+                      "local arr = CCArray:create(); "
+                      "arr:addObject(CCWaves3D:create(0.1, CCSizeMake(4, 4), 1, 10)); "
+                      "arr:addObject(CCReuseGrid:create(1)); "
+                      "arr:addObject(CCWaves3D:create(0.1, CCSizeMake(4, 4), 1, 10)); "
+                      "n:runAction(CCSequence:create(arr))"));
+    frame(1.0 / 60);
+    frame(0.05);
+    ASSERT_EQ("", lua("firstGrid = reused:getGrid()"));
+    frame(0.1);
+    EXPECT_EQ("true", lua("return reused:getGrid() == firstGrid"));
+}
+
+TEST_F(TransitionFixture, SplinesAndTheOrbitCameraFromLua)
+{
+    ASSERT_EQ("", lua("points = CCPointArray:create(3); points:retain(); "
+                      "points:addControlPoint(ccp(0, 0)); points:addControlPoint(ccp(50, 0)); "
+                      "points:addControlPoint(ccp(50, 80)); "
+                      "mover = CCNode:create(); A:addChild(mover); "
+                      "mover:runAction(CCCatmullRomTo:create(0.3, points))"));
+    EXPECT_EQ("3", lua("return points:count()"));
+    EXPECT_EQ("80", lua("return points:getControlPointAtIndex(7).y"));
+    frame(1.0 / 60);
+    frame(1.0 / 60);
+    frame(0.4);
+    EXPECT_EQ("50 80", lua("local p = mover:getPosition(); return p.x .. ' ' .. p.y"));
+    EXPECT_EQ("true", lua("return CCCardinalSplineBy:create(1, points, 0.2):reverse() ~= nil"));
+    EXPECT_EQ("true", lua("return CCCatmullRomBy:create(1, points):getPoints():count() == 3"));
+
+    // Radius in eye distances, zenith and azimuth in radians, read from the node's camera.
+    ASSERT_EQ("", lua("orbit = CCOrbitCamera:create(1.0, 1, 0, 0, 90, 0, 0); mover:runAction(orbit)"));
+    frame(1.0 / 60);
+    frame(0.5);
+    EXPECT_EQ("1.0 0.785 0.0", lua("local r, z, a = orbit:sphericalRadius(0, 0, 0); "
+                                   "return string.format('%.1f %.3f %.1f', r, z, a)"));
+    lua("points:release()");
+}
+
+} // namespace
