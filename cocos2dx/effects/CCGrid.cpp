@@ -296,6 +296,28 @@ void CCGridBase::reuse(void) {}
 
 void CCGridBase::calculateVertexPoints(void) {}
 
+// -- CCGridVisitScope -----------------------------------------------------------------------
+
+CCGridVisitScope::CCGridVisitScope(CCNode* pNode) : m_pNode(pNode), m_pGrid(NULL)
+{
+    CCGridBase* grid = pNode->getGrid();
+    if (grid && grid->isActive())
+    {
+        m_pGrid = grid;
+        m_pGrid->retain();
+        m_pGrid->beforeDraw();
+    }
+}
+
+CCGridVisitScope::~CCGridVisitScope()
+{
+    if (m_pGrid)
+    {
+        m_pGrid->afterDraw(m_pNode);
+        m_pGrid->release();
+    }
+}
+
 // -- CCGrid3D --------------------------------------------------------------------------------
 
 CCGrid3D::CCGrid3D() : m_pTexCoordinates(NULL), m_pVertices(NULL), m_pOriginalVertices(NULL), m_pIndices(NULL)

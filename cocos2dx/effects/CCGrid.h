@@ -173,6 +173,25 @@ protected:
     GLushort* m_pIndices;
 };
 
+/**
+ * Draws a node through its grid for the length of a visit: made after the visit pushed the matrix,
+ * it starts the grid's drawing when the grid is active, and ends it when it goes. The grid is held
+ * meanwhile, as what the node draws may replace it.
+ */
+class CC_DLL CCGridVisitScope
+{
+public:
+    explicit CCGridVisitScope(CCNode* pNode);
+    ~CCGridVisitScope();
+
+private:
+    CCGridVisitScope(const CCGridVisitScope&);
+    CCGridVisitScope& operator=(const CCGridVisitScope&);
+
+    CCNode* m_pNode;
+    CCGridBase* m_pGrid;
+};
+
 NS_CC_END
 
 #endif

@@ -214,16 +214,42 @@ TEST_F(GridFixture, Lens3DMagnifiesItsCentre)
     EXPECT_PIXEL_NEAR(pixel(5, 5), 0, 0, 0, 255, 3);
 }
 
+// A node that draws white over the whole window: a layer, or a batch node's sprite.
+CCNode* whiteLayer()
+{
+    return CCLayerColor::create(ccc4(255, 255, 255, 255));
+}
+
+CCNode* whiteBatch()
+{
+    std::vector<unsigned char> pixels(8 * 8 * 4, 255);
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(pixels.data(), kCCTexture2DPixelFormat_RGBA8888, 8, 8, CCSizeMake(8, 8));
+    texture->autorelease();
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
+    CCSprite* sprite = CCSprite::createWithTexture(texture);
+    sprite->setAnchorPoint(ccp(0, 0));
+    sprite->setScaleX(kW / 8.0f);
+    sprite->setScaleY(kH / 8.0f);
+    batch->addChild(sprite);
+    return batch;
+}
+
 TEST_F(GridFixture, FadeOutTRTilesClearsTheBottomLeftCornerFirst)
 {
-    CCLayerColor* white = CCLayerColor::create(ccc4(255, 255, 255, 255));
-    runColourScene(ccc4(0, 0, 0, 255), white);
-    white->runAction(CCFadeOutTRTiles::create(1.0f, CCSizeMake(12, 8)));
-    frame(1.0 / 60);
-    frame(1.0 / 60);
-    frame(0.5);
-    EXPECT_PIXEL_NEAR(pixel(5, 5), 0, 0, 0, 255, 3);
-    EXPECT_PIXEL_NEAR(pixel(kW - 5, kH - 5), 255, 255, 255, 255, 3);
+    CCNode* (*makers[])() = {whiteLayer, whiteBatch};
+    for (CCNode* (*make)() : makers)
+    {
+        CCNode* white = make();
+        runColourScene(ccc4(0, 0, 0, 255), white);
+        EXPECT_PIXEL_NEAR(pixel(5, 5), 255, 255, 255, 255, 3);
+        white->runAction(CCFadeOutTRTiles::create(1.0f, CCSizeMake(12, 8)));
+        frame(1.0 / 60);
+        frame(1.0 / 60);
+        frame(0.5);
+        EXPECT_PIXEL_NEAR(pixel(5, 5), 0, 0, 0, 255, 3);
+        EXPECT_PIXEL_NEAR(pixel(kW - 5, kH - 5), 255, 255, 255, 255, 3);
+    }
 }
 
 TEST_F(GridFixture, TheGridRestoresFramebufferViewportAndMatrices)
