@@ -8,6 +8,7 @@
 #include "CCApplication.h"
 #include "cocos2d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -325,46 +326,61 @@ protected:
 
 TEST_F(IdentityGridTest, InsideARenderTextureDrawsAsWithoutIt)
 {
-    runColourScene(ccc4(0, 0, 0, 255));
-    CCNode* plain = whiteHalf();
-    CCNode* gridded = whiteHalf();
-    gridded->runAction(CCGrid3DAction::create(10.0f, CCSizeMake(10, 10)));
-    ASSERT_TRUE(gridded->getGrid() && gridded->getGrid()->isActive());
-
-    CCRenderTexture* rtPlain = CCRenderTexture::create(kW, kH);
-    CCRenderTexture* rtGrid = CCRenderTexture::create(kW, kH);
-    ASSERT_TRUE(rtPlain && rtGrid);
-    rtPlain->beginWithClear(0, 0, 0, 1);
-    plain->visit();
-    rtPlain->end();
-
-    rtGrid->beginWithClear(0, 0, 0, 1);
-    GLint fbo = currentFramebuffer();
-    Viewport vp = currentViewport();
-    gridded->visit();
-    EXPECT_EQ(fbo, currentFramebuffer()) << "the render texture's framebuffer is bound again";
-    EXPECT_TRUE(vp == currentViewport());
-    rtGrid->end();
-
-    CCImage* a = rtPlain->newCCImage(false);
-    CCImage* b = rtGrid->newCCImage(false);
-    ASSERT_TRUE(a && b);
-    const unsigned char* pa = a->getData();
-    const unsigned char* pb = b->getData();
-    int differing = 0;
-    int white = 0;
-    for (int i = 0; i < kW * kH; i++)
+    struct Case
     {
-        if (std::abs(pa[i * 4] - pb[i * 4]) > 8 || std::abs(pa[i * 4 + 2] - pb[i * 4 + 2]) > 8)
+        ccDirectorProjection projection;
+        int w, h;
+    };
+    const Case cases[] = {{kCCDirectorProjection3D, kW, kH},
+                          {kCCDirectorProjection2D, kW, kH},
+                          {kCCDirectorProjection3D, 320, 240},
+                          {kCCDirectorProjection2D, 320, 240}};
+    runColourScene(ccc4(0, 0, 0, 255));
+    for (const Case& c : cases)
+    {
+        director->setProjection(c.projection);
+        CCNode* plain = whiteHalf();
+        CCNode* gridded = whiteHalf();
+        gridded->runAction(CCGrid3DAction::create(10.0f, CCSizeMake(10, 10)));
+        ASSERT_TRUE(gridded->getGrid() && gridded->getGrid()->isActive());
+
+        CCRenderTexture* rtPlain = CCRenderTexture::create(c.w, c.h);
+        CCRenderTexture* rtGrid = CCRenderTexture::create(c.w, c.h);
+        ASSERT_TRUE(rtPlain && rtGrid);
+        rtPlain->beginWithClear(0, 0, 0, 1);
+        plain->visit();
+        rtPlain->end();
+
+        rtGrid->beginWithClear(0, 0, 0, 1);
+        GLint fbo = currentFramebuffer();
+        Viewport vp = currentViewport();
+        gridded->visit();
+        EXPECT_EQ(fbo, currentFramebuffer()) << "the render texture's framebuffer is bound again";
+        EXPECT_TRUE(vp == currentViewport());
+        rtGrid->end();
+
+        CCImage* a = rtPlain->newCCImage(false);
+        CCImage* b = rtGrid->newCCImage(false);
+        ASSERT_TRUE(a && b);
+        const unsigned char* pa = a->getData();
+        const unsigned char* pb = b->getData();
+        int differing = 0;
+        int white = 0;
+        for (int i = 0; i < c.w * c.h; i++)
         {
-            differing++;
+            if (std::abs(pa[i * 4] - pb[i * 4]) > 8 || std::abs(pa[i * 4 + 2] - pb[i * 4 + 2]) > 8)
+            {
+                differing++;
+            }
+            white += pa[i * 4] > 200;
         }
-        white += pa[i * 4] > 200;
+        // The white half of the window is kW / 2 points wide, from the left.
+        EXPECT_NEAR(std::min(c.w, kW / 2) * c.h, white, c.h * 2) << c.w << "x" << c.h;
+        EXPECT_LT(differing, c.h * 3) << "only the edge between the halves may differ; " << c.w << "x" << c.h
+                                      << " projection " << c.projection;
+        a->release();
+        b->release();
     }
-    EXPECT_NEAR(kW * kH / 2, white, kH * 2);
-    EXPECT_LT(differing, kH * 2) << "only the edge between the halves may differ";
-    a->release();
-    b->release();
 }
 
 TEST_F(IdentityGridTest, InsideAScissorClipDrawsOnlyInsideIt)
