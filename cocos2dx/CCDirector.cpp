@@ -19,6 +19,7 @@
 #include "kazmath/kazmath.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
@@ -492,9 +493,23 @@ void CCDirector::replaceScene(CCScene* pScene)
     m_pNextScene = pScene;
 }
 
+bool CCDirector::isSceneInStack(CCScene* pScene)
+{
+    return pScene && m_pobScenesStack && m_pobScenesStack->containsObject(pScene);
+}
+
 void CCDirector::pushScene(CCScene* pScene)
 {
     CCAssert(pScene, "the scene should not null");
+
+    // A scene pushed over a running transition comes back, when popped, to the scene the
+    // transition was bringing, not to the transition.
+    CCTransitionScene* pTransition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
+    unsigned int count = m_pobScenesStack->count();
+    if (pTransition && !m_pNextScene && count > 0 && m_pobScenesStack->lastObject() == pTransition)
+    {
+        m_pobScenesStack->replaceObjectAtIndex(count - 1, pTransition->getInScene());
+    }
 
     m_bSendCleanupToScene = false;
 
@@ -670,12 +685,11 @@ void CCDirector::purgeDirector()
 
 void CCDirector::setNextScene(void)
 {
-    // Transition scenes arrive with the transitions; until then every scene is a plain one.
-    bool runningIsTransition = false;
-    bool newIsTransition = false;
+    // A transition that starts from the running scene takes that scene off the stage itself.
+    CCTransitionScene* pNextTransition = dynamic_cast<CCTransitionScene*>(m_pNextScene);
+    bool handedToTransition = pNextTransition && pNextTransition->getOutScene() == m_pRunningScene;
 
-    // If it is not a transition, call onExit/cleanup
-    if (!newIsTransition)
+    if (!handedToTransition)
     {
         // A scene popped off the stack has already left the stage: it is not told twice.
         if (m_pRunningScene && m_pRunningScene->isRunning())
@@ -699,7 +713,8 @@ void CCDirector::setNextScene(void)
     m_pNextScene->retain();
     m_pNextScene = NULL;
 
-    if ((!runningIsTransition) && m_pRunningScene)
+    // A scene a transition brought in is on stage already.
+    if (m_pRunningScene && !m_pRunningScene->isRunning())
     {
         m_pRunningScene->onEnter();
         m_pRunningScene->onEnterTransitionDidFinish();

@@ -48,6 +48,10 @@ public:
     virtual bool init(void);
 
     inline CCScene* getRunningScene(void) { return m_pRunningScene; }
+    // The scene that takes the stage at the next frame; NULL when no change is pending.
+    inline CCScene* getNextScene(void) { return m_pNextScene; }
+    // Whether the scene stack holds the scene.
+    bool isSceneInStack(CCScene* pScene);
 
     inline double getAnimationInterval(void) { return m_dAnimationInterval; }
     virtual void setAnimationInterval(double dValue) = 0;

@@ -4,6 +4,7 @@
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
 #include "cocoa/CCString.h"
+#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "misc_nodes/CCCamera.h"
 #include "shaders/CCGLProgram.h"
@@ -106,6 +107,7 @@ CCNode::~CCNode(void)
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
+    CC_SAFE_RELEASE(m_pGrid);
     CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
     CC_SAFE_RELEASE(m_pNodeTouchHandler);
@@ -329,6 +331,13 @@ CCCamera* CCNode::getCamera()
 CCGridBase* CCNode::getGrid()
 {
     return m_pGrid;
+}
+
+void CCNode::setGrid(CCGridBase* pGrid)
+{
+    CC_SAFE_RETAIN(pGrid);
+    CC_SAFE_RELEASE(m_pGrid);
+    m_pGrid = pGrid;
 }
 
 bool CCNode::isVisible()
@@ -721,6 +730,15 @@ void CCNode::visit(NodeVisitor* visitor)
 
     kmGLPushMatrix();
 
+    // An active grid takes what the node and its children draw and draws it through its vertices;
+    // held for the visit, as a child's action may replace it meanwhile.
+    CCGridBase* grid = (m_pGrid && m_pGrid->isActive()) ? m_pGrid : NULL;
+    if (grid)
+    {
+        grid->retain();
+        grid->beforeDraw();
+    }
+
     transform();
 
     if (m_pChildren && m_pChildren->data->num > 0)
@@ -758,6 +776,12 @@ void CCNode::visit(NodeVisitor* visitor)
 
     // Nodes that stay put keep their place among equals without growing arrival numbers.
     m_uOrderOfArrival = 0;
+
+    if (grid)
+    {
+        grid->afterDraw(this);
+        grid->release();
+    }
 
     kmGLPopMatrix();
 }

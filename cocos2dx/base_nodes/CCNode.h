@@ -161,8 +161,9 @@ public:
 
     // -- Grid, tag, user data ----------------------------------------------------------------
 
-    // Grid effects are not built; the grid is always null and visit() does not use one.
+    // The grid grid actions distort (retained); while it is active, visit() draws through it.
     virtual CCGridBase* getGrid();
+    virtual void setGrid(CCGridBase* pGrid);
 
     virtual int getTag() const;
     virtual void setTag(int nTag);
@@ -358,7 +359,6 @@ protected:
 
     CCCamera* m_pCamera;
 
-    // Always null until grid effects exist.
     CCGridBase* m_pGrid;
 
     int m_nZOrder;

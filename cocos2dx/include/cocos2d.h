@@ -36,6 +36,13 @@
 #include "actions/CCAnimate.h"
 #include "actions/CCActionManager.h"
 #include "actions/CCActionProgressTimer.h"
+#include "actions/CCActionCamera.h"
+#include "actions/CCActionCatmullRom.h"
+#include "actions/CCActionGrid.h"
+#include "actions/CCActionGrid3D.h"
+#include "actions/CCActionPageTurn3D.h"
+#include "actions/CCActionTiledGrid.h"
+#include "effects/CCGrid.h"
 
 // nodes
 #include "base_nodes/CCNode.h"
@@ -43,6 +50,9 @@
 #include "base_nodes/CCAtlasNode.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "misc_nodes/CCCamera.h"
 #include "misc_nodes/CCClippingNode.h"
 #include "misc_nodes/CCMotionStreak.h"

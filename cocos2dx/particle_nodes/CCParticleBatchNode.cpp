@@ -1,4 +1,5 @@
 #include "particle_nodes/CCParticleBatchNode.h"
+#include "effects/CCGrid.h"
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "kazmath/GL/matrix.h"
@@ -118,8 +119,11 @@ void CCParticleBatchNode::visit(NodeVisitor* visitor)
     }
 
     kmGLPushMatrix();
-    transform();
-    draw(visitor);
+    {
+        CCGridVisitScope gridScope(this);
+        transform();
+        draw(visitor);
+    }
     kmGLPopMatrix();
     setOrderOfArrival(0);
 }

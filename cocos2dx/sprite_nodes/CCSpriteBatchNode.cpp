@@ -1,4 +1,5 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "effects/CCGrid.h"
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "kazmath/GL/matrix.h"
@@ -132,12 +133,14 @@ void CCSpriteBatchNode::visit(NodeVisitor* visitor)
     }
 
     kmGLPushMatrix();
+    {
+        CCGridVisitScope gridScope(this);
 
-    sortAllChildren();
-    transform();
+        sortAllChildren();
+        transform();
 
-    draw(visitor);
-
+        draw(visitor);
+    }
     kmGLPopMatrix();
     setOrderOfArrival(0);
 }
