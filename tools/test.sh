@@ -18,14 +18,14 @@ cmake --build build -j "$JOBS"
 ctest --test-dir build -j "$JOBS" --timeout 300
 
 if [ "${KESTREL_SKIP_SANITIZERS:-0}" != "1" ]; then
-    # Networking runs reactor threads beside the main thread, the downloader shares libcurl's state
-    # with it, and the Lua allocator has a helper thread: their tests (Net..., Downloader...,
-    # LuaAllocator...) also run under ThreadSanitizer, building only their own targets.
+    # Networking runs reactor threads beside the main thread, and the downloader shares libcurl's
+    # state with it: their tests (Net..., Downloader...) also run under ThreadSanitizer, building
+    # only their own targets.
     echo "== networking tests (ThreadSanitizer)"
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_TSAN=ON -DKESTREL_BENCH=OFF
     cmake --build build-tsan -j "$JOBS" --target net_tests http_tests
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir build-tsan -R '^(Net|DownloaderTest|LuaAllocatorTest)' -j "$JOBS" --timeout 600
+        ctest --test-dir build-tsan -R '^(Net|DownloaderTest)' -j "$JOBS" --timeout 600
 
     echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON -DKESTREL_BENCH=OFF

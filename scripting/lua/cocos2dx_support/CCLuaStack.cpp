@@ -1,7 +1,6 @@
 #include "CCLuaStack.h"
 
 #include "CCCommon.h"
-#include "CCLuaAllocator.h"
 #include "CCLuaCompiler.h"
 #include "CCLuaObjcBridge.h"
 #include "Cocos2dxLuaLoader.h"
@@ -274,7 +273,7 @@ CCLuaStack::~CCLuaStack(void) {}
 bool CCLuaStack::init(void)
 {
     // The order matters: later steps rely on globals made by earlier ones.
-    m_state = CCLuaAllocator::newState();
+    m_state = luaL_newstate();
     luaL_openlibs(m_state);
     openScriptBindings(m_state);
     // compileLua is the binding's last global.
