@@ -51,6 +51,12 @@ int main(int argc, char** argv)
     {
         writable += '/';
     }
+    std::string missing = missingGameFiles(options.gameFolder, writable);
+    if (!missing.empty())
+    {
+        fprintf(stderr, "%s: %s\n", program.c_str(), missing.c_str());
+        return 1;
+    }
     CCFileUtils* fileUtils = CCFileUtils::sharedFileUtils();
     fileUtils->setWritablePath(writable);
     fileUtils->setDefaultResourceRootPath(options.gameFolder + "/assets/");
@@ -71,6 +77,7 @@ int main(int argc, char** argv)
     app.setMaxFrames((unsigned int)options.frames);
     app.setScreenshotPath(options.screenshotPath);
     int status = app.run();
+    app.shutdown();
 
     if (!options.screenshotPath.empty())
     {
