@@ -129,12 +129,12 @@ bool CCNode::init()
 CCNode* CCNode::create(void)
 {
     CCNode* pRet = new CCNode();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -517,6 +517,15 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
     if (child == NULL || child->m_pParent != NULL || child == this)
     {
         return;
+    }
+    // A node's own ancestor under it would make a cycle that every visit follows for ever.
+    for (CCNode* ancestor = m_pParent; ancestor; ancestor = ancestor->m_pParent)
+    {
+        if (ancestor == child)
+        {
+            CCAssert(false, "a node's ancestor can't be added as its child");
+            return;
+        }
     }
 
     if (!m_pChildren)
@@ -1502,12 +1511,12 @@ bool CCNodeRGBA::init()
 CCNodeRGBA* CCNodeRGBA::create(void)
 {
     CCNodeRGBA* pRet = new CCNodeRGBA();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
