@@ -16,6 +16,8 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/SocketImpl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -45,6 +47,9 @@ const size_t kMaxSpareBatches = 4;
 const size_t kMinBatchBytes = 64u * 1024u;
 // A spare batch keeps at most this much of its block, so that memory goes back after a burst.
 const size_t kMaxSpareBatchBytes = 1024u * 1024u;
+// Received messages of at least this weight at once make a burst whose memory is given back once
+// Lua has taken them.
+const size_t kTrimAfterBytes = 8u * 1024u * 1024u;
 
 // A gathered write takes this many frames, or stops adding frames past this many bytes.
 const int kMaxGatheredFrames = 64;
@@ -543,6 +548,13 @@ void NetClient::finishDelivery(std::vector<ReceivedBatch*>& batches, size_t firs
     }
     recycleBatches(done);
     batches.clear();
+    // Once a burst has been taken in, the memory it needed goes back to the system: the reactor
+    // thread's allocations otherwise stay with its heap.
+    if (m_receivedBytes.load() == 0 && m_receivedPeak.load() >= kTrimAfterBytes)
+    {
+        m_receivedPeak = 0;
+        malloc_trim(0);
+    }
 }
 
 void NetClient::recycleBatches(std::vector<ReceivedBatch*>& batches)
@@ -884,7 +896,11 @@ void NetClient::handOverParsedLocked()
     {
         return;
     }
-    m_receivedBytes += m_pFilling->weightFrom(0);
+    size_t received = m_receivedBytes += m_pFilling->weightFrom(0);
+    if (received > m_receivedPeak.load())
+    {
+        m_receivedPeak = received;
+    }
     FastMutex::ScopedLock lock(m_recvMutex);
     m_received.push_back(m_pFilling);
     m_pFilling = NULL;

@@ -312,6 +312,8 @@ private:
     // Weight of the received messages not yet delivered, and bytes of the frames not yet written.
     std::atomic<size_t> m_receivedBytes{0};
     std::atomic<size_t> m_sendBytes{0};
+    // The most the received messages weighed since memory was last given back.
+    std::atomic<size_t> m_receivedPeak{0};
     FastMutex m_sendMutex;
     std::list<SharedPtr<MemoryDataStream>> m_sendQueue;
     // Frames the reactor took from the send queue, in order, not written yet (I/O mutex): they
