@@ -30,7 +30,10 @@ if [ "${KESTREL_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON -DKESTREL_BENCH=OFF
     cmake --build build-asan -j "$JOBS"
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # LeakSanitizer too: every project leak fails the run; tools/lsan.supp names what lies outside
+    # the project.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp":print_suppressions=0 \
         ctest --test-dir build-asan -j "$JOBS" --timeout 600
 fi
 echo "== all tests passed"
