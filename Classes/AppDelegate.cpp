@@ -25,11 +25,25 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
-    // Process exit: the scripts get their last word, then the Lua state is closed.
+    shutdown();
+}
+
+void AppDelegate::shutdown()
+{
+    if (m_bShutDown)
+    {
+        return;
+    }
+    m_bShutDown = true;
     CCLuaEngine* engine = currentLuaEngine();
     if (engine)
     {
         engine->executeGlobalFunction("applicationDidExit");
+        // Reactor passes use the log and the clock, which static destruction may take away.
+        if (engine->getNetSystem())
+        {
+            engine->getNetSystem()->stopAll();
+        }
         CCLuaEngine::defaultEngine()->closeLuaStack();
     }
 }

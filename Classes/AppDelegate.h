@@ -15,6 +15,14 @@ public:
     virtual void applicationWillEnterForeground();
     virtual void applicationDidReceiveMemoryWarning();
     virtual void restart();
+
+    // Process exit, before any static object goes: the scripts get their last word, the reactor
+    // threads are stopped and joined, then the Lua state is closed. Runs once; the destructor calls
+    // it when nothing did before.
+    void shutdown();
+
+private:
+    bool m_bShutDown = false;
 };
 
 #endif

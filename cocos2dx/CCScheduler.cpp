@@ -17,24 +17,27 @@ CCTimer::CCTimer()
 CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector)
 {
     CCTimer* pTimer = new CCTimer();
-    pTimer->initWithTarget(pTarget, pfnSelector, 0.0f, kCCRepeatForever, 0.0f);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pTimer->autorelease();
+    pTimer->initWithTarget(pTarget, pfnSelector, 0.0f, kCCRepeatForever, 0.0f);
     return pTimer;
 }
 
 CCTimer* CCTimer::timerWithTarget(CCObject* pTarget, SEL_SCHEDULE pfnSelector, float fSeconds)
 {
     CCTimer* pTimer = new CCTimer();
-    pTimer->initWithTarget(pTarget, pfnSelector, fSeconds, kCCRepeatForever, 0.0f);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pTimer->autorelease();
+    pTimer->initWithTarget(pTarget, pfnSelector, fSeconds, kCCRepeatForever, 0.0f);
     return pTimer;
 }
 
 CCTimer* CCTimer::timerWithScriptHandler(int nHandler, float fSeconds)
 {
     CCTimer* pTimer = new CCTimer();
-    pTimer->initWithScriptHandler(nHandler, fSeconds);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pTimer->autorelease();
+    pTimer->initWithScriptHandler(nHandler, fSeconds);
     return pTimer;
 }
 

@@ -2,6 +2,8 @@
 
 #include "LocationDelegateWrapper.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -239,4 +241,26 @@ std::string defaultWritablePath(const std::string& gameFolder)
         game = "default";
     }
     return base + "/kestrel/" + game + "/";
+}
+
+std::string missingGameFiles(const std::string& gameFolder, const std::string& writablePath)
+{
+    std::string assets = gameFolder + "/assets";
+    struct stat st;
+    if (stat(assets.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        return "the game folder '" + gameFolder + "' has no bundle folder 'assets/'";
+    }
+    auto readable = [](const std::string& path)
+    {
+        struct stat file;
+        return stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && access(path.c_str(), R_OK) == 0;
+    };
+    std::string slash = !writablePath.empty() && writablePath.back() == '/' ? "" : "/";
+    if (!readable(assets + "/preload.xml") && !readable(writablePath + slash + "preload.xml"))
+    {
+        return "no readable manifest 'preload.xml' in '" + assets + "/' (nor in the writable folder '" +
+               writablePath + "')";
+    }
+    return "";
 }

@@ -31,4 +31,8 @@ std::string usageText(const std::string& programName);
 // ~/.local/share/kestrel/<game>/, where <game> is the game folder's name.
 std::string defaultWritablePath(const std::string& gameFolder);
 
+// What keeps the game in `gameFolder` from starting, as one line (a missing bundle folder, or no
+// readable manifest in the bundle or the writable folder); empty when nothing is missing.
+std::string missingGameFiles(const std::string& gameFolder, const std::string& writablePath);
+
 #endif

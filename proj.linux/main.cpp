@@ -52,6 +52,12 @@ int main(int argc, char** argv)
     {
         writable += '/';
     }
+    std::string missing = missingGameFiles(options.gameFolder, writable);
+    if (!missing.empty())
+    {
+        fprintf(stderr, "%s: %s\n", program.c_str(), missing.c_str());
+        return 1;
+    }
     CCFileUtils* fileUtils = CCFileUtils::sharedFileUtils();
     fileUtils->setWritablePath(writable);
     fileUtils->setDefaultResourceRootPath(options.gameFolder + "/assets/");
@@ -78,6 +84,7 @@ int main(int argc, char** argv)
     int status = app.run();
     // However the loop ended (window closed, frame count reached), the plug-ins hear of it.
     controller.applicationWillTerminate();
+    app.shutdown();
 
     if (!options.screenshotPath.empty())
     {

@@ -18,21 +18,23 @@ cmake --build build -j "$JOBS"
 ctest --test-dir build -j "$JOBS" --timeout 300
 
 if [ "${KESTREL_SKIP_SANITIZERS:-0}" != "1" ]; then
-    # Networking runs reactor threads beside the main thread, the downloader shares libcurl's state
-    # with it, and the Lua allocator has a helper thread: their tests (Net..., Downloader...,
-    # LuaAllocator...), the block downloader's (Block...) and the plug-ins' services reporting from
-    # their threads (Plugin..., BuiltInPluginTest...) also run under ThreadSanitizer, building only
-    # their own targets.
+    # Networking runs reactor threads beside the main thread, and the downloader shares libcurl's
+    # state with it: their tests (Net..., Downloader...), the block downloader's (Block...) and the
+    # plug-ins' services reporting from their threads (Plugin..., BuiltInPluginTest...) also run
+    # under ThreadSanitizer, building only their own targets.
     echo "== networking tests (ThreadSanitizer)"
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_TSAN=ON -DKESTREL_BENCH=OFF
     cmake --build build-tsan -j "$JOBS" --target net_tests http_tests blockdl_tests plugin_tests
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir build-tsan -R '^(Net|DownloaderTest|LuaAllocatorTest|Block|Plugin|BuiltInPluginTest)' -j "$JOBS" --timeout 600
+        ctest --test-dir build-tsan -R '^(Net|DownloaderTest|Block|Plugin|BuiltInPluginTest)' -j "$JOBS" --timeout 600
 
     echo "== build and test (AddressSanitizer + UndefinedBehaviorSanitizer)"
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON -DKESTREL_BENCH=OFF
     cmake --build build-asan -j "$JOBS"
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # LeakSanitizer too: every project leak fails the run; tools/lsan.supp names what lies outside
+    # the project.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp":print_suppressions=0 \
         ctest --test-dir build-asan -j "$JOBS" --timeout 600
 fi
 echo "== all tests passed"

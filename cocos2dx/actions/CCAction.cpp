@@ -84,12 +84,12 @@ CCSpeed::~CCSpeed()
 CCSpeed* CCSpeed::create(CCActionInterval* pAction, float fSpeed)
 {
     CCSpeed* pRet = new CCSpeed();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithAction(pAction, fSpeed))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -170,12 +170,12 @@ CCFollow::~CCFollow()
 CCFollow* CCFollow::create(CCNode* pFollowedNode, const CCRect& rect)
 {
     CCFollow* pRet = new CCFollow();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTarget(pFollowedNode, rect))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

@@ -142,8 +142,9 @@ CCObject* CCToggleVisibility::copyWithZone(CCZone* pZone)
 CCRemoveSelf* CCRemoveSelf::create(bool isNeedCleanUp)
 {
     CCRemoveSelf* pRet = new CCRemoveSelf();
-    pRet->init(isNeedCleanUp);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->init(isNeedCleanUp);
     return pRet;
 }
 
@@ -183,8 +184,9 @@ CCObject* CCRemoveSelf::copyWithZone(CCZone* pZone)
 CCFlipX* CCFlipX::create(bool x)
 {
     CCFlipX* pRet = new CCFlipX();
-    pRet->initWithFlipX(x);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithFlipX(x);
     return pRet;
 }
 
@@ -226,8 +228,9 @@ CCObject* CCFlipX::copyWithZone(CCZone* pZone)
 CCFlipY* CCFlipY::create(bool y)
 {
     CCFlipY* pRet = new CCFlipY();
-    pRet->initWithFlipY(y);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithFlipY(y);
     return pRet;
 }
 
@@ -268,8 +271,9 @@ CCObject* CCFlipY::copyWithZone(CCZone* pZone)
 CCPlace* CCPlace::create(const CCPoint& pos)
 {
     CCPlace* pRet = new CCPlace();
-    pRet->initWithPosition(pos);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithPosition(pos);
     return pRet;
 }
 
@@ -402,12 +406,12 @@ void CCCallFunc::execute()
 CCCallFuncN* CCCallFuncN::create(CCObject* pSelectorTarget, SEL_CallFuncN selector)
 {
     CCCallFuncN* pRet = new CCCallFuncN();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTarget(pSelectorTarget, selector))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -464,12 +468,12 @@ void CCCallFuncN::execute()
 CCCallFuncND* CCCallFuncND::create(CCObject* pSelectorTarget, SEL_CallFuncND selector, void* d)
 {
     CCCallFuncND* pRet = new CCCallFuncND();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTarget(pSelectorTarget, selector, d))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -519,12 +523,12 @@ CCCallFuncO::~CCCallFuncO()
 CCCallFuncO* CCCallFuncO::create(CCObject* pSelectorTarget, SEL_CallFuncO selector, CCObject* pObject)
 {
     CCCallFuncO* pRet = new CCCallFuncO();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTarget(pSelectorTarget, selector, pObject))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

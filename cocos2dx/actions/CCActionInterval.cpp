@@ -47,8 +47,9 @@ public:
 CCActionInterval* CCActionInterval::create(float d)
 {
     CCActionInterval* pAction = new CCActionInterval();
-    pAction->initWithDuration(d);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pAction->autorelease();
+    pAction->initWithDuration(d);
     return pAction;
 }
 
@@ -130,12 +131,12 @@ CCActionInterval* CCActionInterval::reverse(void)
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo)
 {
     CCSequence* pSequence = new CCSequence();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pSequence->autorelease();
     if (pSequence->initWithTwoActions(pActionOne, pActionTwo))
     {
-        pSequence->autorelease();
         return pSequence;
     }
-    delete pSequence;
     return NULL;
 }
 
@@ -325,12 +326,12 @@ CCActionInterval* CCSequence::reverse(void)
 CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times)
 {
     CCRepeat* pRepeat = new CCRepeat();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRepeat->autorelease();
     if (pRepeat->initWithAction(pAction, times))
     {
-        pRepeat->autorelease();
         return pRepeat;
     }
-    delete pRepeat;
     return NULL;
 }
 
@@ -452,12 +453,12 @@ CCRepeatForever::~CCRepeatForever()
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction)
 {
     CCRepeatForever* pRet = new CCRepeatForever();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithAction(pAction))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -585,12 +586,12 @@ CCSpawn* CCSpawn::create(CCArray* arrayOfActions)
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2)
 {
     CCSpawn* pSpawn = new CCSpawn();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pSpawn->autorelease();
     if (pSpawn->initWithTwoActions(pAction1, pAction2))
     {
-        pSpawn->autorelease();
         return pSpawn;
     }
-    delete pSpawn;
     return NULL;
 }
 
@@ -700,8 +701,9 @@ CCActionInterval* CCSpawn::reverse(void)
 CCRotateTo* CCRotateTo::create(float fDuration, float fDeltaAngle)
 {
     CCRotateTo* pRotateTo = new CCRotateTo();
-    pRotateTo->initWithDuration(fDuration, fDeltaAngle);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRotateTo->autorelease();
+    pRotateTo->initWithDuration(fDuration, fDeltaAngle);
     return pRotateTo;
 }
 
@@ -765,8 +767,9 @@ void CCRotateTo::update(float time)
 CCRotateBy* CCRotateBy::create(float fDuration, float fDeltaAngle)
 {
     CCRotateBy* pRotateBy = new CCRotateBy();
-    pRotateBy->initWithDuration(fDuration, fDeltaAngle);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRotateBy->autorelease();
+    pRotateBy->initWithDuration(fDuration, fDeltaAngle);
     return pRotateBy;
 }
 
@@ -815,8 +818,9 @@ CCActionInterval* CCRotateBy::reverse(void)
 CCMoveBy* CCMoveBy::create(float duration, const CCPoint& deltaPosition)
 {
     CCMoveBy* pRet = new CCMoveBy();
-    pRet->initWithDuration(duration, deltaPosition);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithDuration(duration, deltaPosition);
     return pRet;
 }
 
@@ -865,8 +869,9 @@ void CCMoveBy::update(float t)
 CCMoveTo* CCMoveTo::create(float duration, const CCPoint& position)
 {
     CCMoveTo* pRet = new CCMoveTo();
-    pRet->initWithDuration(duration, position);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithDuration(duration, position);
     return pRet;
 }
 
@@ -902,8 +907,9 @@ void CCMoveTo::startWithTarget(CCNode* pTarget)
 CCSkewTo* CCSkewTo::create(float t, float sx, float sy)
 {
     CCSkewTo* pSkewTo = new CCSkewTo();
-    pSkewTo->initWithDuration(t, sx, sy);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pSkewTo->autorelease();
+    pSkewTo->initWithDuration(t, sx, sy);
     return pSkewTo;
 }
 
@@ -984,8 +990,9 @@ CCSkewTo::CCSkewTo()
 CCSkewBy* CCSkewBy::create(float t, float sx, float sy)
 {
     CCSkewBy* pSkewBy = new CCSkewBy();
-    pSkewBy->initWithDuration(t, sx, sy);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pSkewBy->autorelease();
+    pSkewBy->initWithDuration(t, sx, sy);
     return pSkewBy;
 }
 
@@ -1032,8 +1039,9 @@ CCActionInterval* CCSkewBy::reverse()
 CCJumpBy* CCJumpBy::create(float duration, const CCPoint& position, float height, unsigned int jumps)
 {
     CCJumpBy* pJumpBy = new CCJumpBy();
-    pJumpBy->initWithDuration(duration, position, height, jumps);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pJumpBy->autorelease();
+    pJumpBy->initWithDuration(duration, position, height, jumps);
     return pJumpBy;
 }
 
@@ -1128,8 +1136,9 @@ static inline float bezierat(float a, float b, float c, float d, float t)
 CCBezierBy* CCBezierBy::create(float t, const ccBezierConfig& c)
 {
     CCBezierBy* pBezierBy = new CCBezierBy();
-    pBezierBy->initWithDuration(t, c);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pBezierBy->autorelease();
+    pBezierBy->initWithDuration(t, c);
     return pBezierBy;
 }
 
@@ -1195,8 +1204,9 @@ CCActionInterval* CCBezierBy::reverse(void)
 CCBezierTo* CCBezierTo::create(float t, const ccBezierConfig& c)
 {
     CCBezierTo* pBezierTo = new CCBezierTo();
-    pBezierTo->initWithDuration(t, c);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pBezierTo->autorelease();
+    pBezierTo->initWithDuration(t, c);
     return pBezierTo;
 }
 
@@ -1234,8 +1244,9 @@ void CCBezierTo::startWithTarget(CCNode* pTarget)
 CCScaleTo* CCScaleTo::create(float duration, float s)
 {
     CCScaleTo* pScaleTo = new CCScaleTo();
-    pScaleTo->initWithDuration(duration, s);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pScaleTo->autorelease();
+    pScaleTo->initWithDuration(duration, s);
     return pScaleTo;
 }
 
@@ -1253,8 +1264,9 @@ bool CCScaleTo::initWithDuration(float duration, float s)
 CCScaleTo* CCScaleTo::create(float duration, float sx, float sy)
 {
     CCScaleTo* pScaleTo = new CCScaleTo();
-    pScaleTo->initWithDuration(duration, sx, sy);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pScaleTo->autorelease();
+    pScaleTo->initWithDuration(duration, sx, sy);
     return pScaleTo;
 }
 
@@ -1303,16 +1315,18 @@ void CCScaleTo::update(float time)
 CCScaleBy* CCScaleBy::create(float duration, float s)
 {
     CCScaleBy* pScaleBy = new CCScaleBy();
-    pScaleBy->initWithDuration(duration, s);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pScaleBy->autorelease();
+    pScaleBy->initWithDuration(duration, s);
     return pScaleBy;
 }
 
 CCScaleBy* CCScaleBy::create(float duration, float sx, float sy)
 {
     CCScaleBy* pScaleBy = new CCScaleBy();
-    pScaleBy->initWithDuration(duration, sx, sy);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pScaleBy->autorelease();
+    pScaleBy->initWithDuration(duration, sx, sy);
     return pScaleBy;
 }
 
@@ -1344,8 +1358,9 @@ CCActionInterval* CCScaleBy::reverse(void)
 CCBlink* CCBlink::create(float duration, unsigned int uBlinks)
 {
     CCBlink* pBlink = new CCBlink();
-    pBlink->initWithDuration(duration, uBlinks);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pBlink->autorelease();
+    pBlink->initWithDuration(duration, uBlinks);
     return pBlink;
 }
 
@@ -1406,8 +1421,9 @@ CCActionInterval* CCBlink::reverse(void)
 CCFadeIn* CCFadeIn::create(float d)
 {
     CCFadeIn* pAction = new CCFadeIn();
-    pAction->initWithDuration(d);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pAction->autorelease();
+    pAction->initWithDuration(d);
     return pAction;
 }
 
@@ -1440,8 +1456,9 @@ CCActionInterval* CCFadeIn::reverse(void)
 CCFadeOut* CCFadeOut::create(float d)
 {
     CCFadeOut* pAction = new CCFadeOut();
-    pAction->initWithDuration(d);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pAction->autorelease();
+    pAction->initWithDuration(d);
     return pAction;
 }
 
@@ -1474,8 +1491,9 @@ CCActionInterval* CCFadeOut::reverse(void)
 CCFadeTo* CCFadeTo::create(float duration, GLubyte opacity)
 {
     CCFadeTo* pFadeTo = new CCFadeTo();
-    pFadeTo->initWithDuration(duration, opacity);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pFadeTo->autorelease();
+    pFadeTo->initWithDuration(duration, opacity);
     return pFadeTo;
 }
 
@@ -1524,8 +1542,9 @@ void CCFadeTo::update(float time)
 CCTintTo* CCTintTo::create(float duration, GLubyte red, GLubyte green, GLubyte blue)
 {
     CCTintTo* pTintTo = new CCTintTo();
-    pTintTo->initWithDuration(duration, red, green, blue);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pTintTo->autorelease();
+    pTintTo->initWithDuration(duration, red, green, blue);
     return pTintTo;
 }
 
@@ -1576,8 +1595,9 @@ void CCTintTo::update(float time)
 CCTintBy* CCTintBy::create(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue)
 {
     CCTintBy* pTintBy = new CCTintBy();
-    pTintBy->initWithDuration(duration, deltaRed, deltaGreen, deltaBlue);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pTintBy->autorelease();
+    pTintBy->initWithDuration(duration, deltaRed, deltaGreen, deltaBlue);
     return pTintBy;
 }
 
@@ -1645,8 +1665,9 @@ CCActionInterval* CCTintBy::reverse(void)
 CCDelayTime* CCDelayTime::create(float d)
 {
     CCDelayTime* pAction = new CCDelayTime();
-    pAction->initWithDuration(d);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pAction->autorelease();
+    pAction->initWithDuration(d);
     return pAction;
 }
 
@@ -1675,12 +1696,12 @@ CCActionInterval* CCDelayTime::reverse(void)
 CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction)
 {
     CCReverseTime* pReverseTime = new CCReverseTime();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pReverseTime->autorelease();
     if (pReverseTime->initWithAction(pAction))
     {
-        pReverseTime->autorelease();
         return pReverseTime;
     }
-    delete pReverseTime;
     return NULL;
 }
 
@@ -1766,12 +1787,12 @@ CCTargetedAction::~CCTargetedAction()
 CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* pAction)
 {
     CCTargetedAction* p = new CCTargetedAction();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    p->autorelease();
     if (p->initWithTarget(pTarget, pAction))
     {
-        p->autorelease();
         return p;
     }
-    delete p;
     return NULL;
 }
 

@@ -18,8 +18,9 @@ CCProgressTimer* progressTimerOf(CCNode* target)
 CCProgressTo* CCProgressTo::create(float duration, float fPercent)
 {
     CCProgressTo* pProgressTo = new CCProgressTo();
-    pProgressTo->initWithDuration(duration, fPercent);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pProgressTo->autorelease();
+    pProgressTo->initWithDuration(duration, fPercent);
     return pProgressTo;
 }
 
@@ -70,8 +71,9 @@ void CCProgressTo::update(float time)
 CCProgressFromTo* CCProgressFromTo::create(float duration, float fFromPercentage, float fToPercentage)
 {
     CCProgressFromTo* pProgressFromTo = new CCProgressFromTo();
-    pProgressFromTo->initWithDuration(duration, fFromPercentage, fToPercentage);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pProgressFromTo->autorelease();
+    pProgressFromTo->initWithDuration(duration, fFromPercentage, fToPercentage);
     return pProgressFromTo;
 }
 

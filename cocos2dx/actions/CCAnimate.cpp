@@ -12,12 +12,12 @@ NS_CC_BEGIN
 CCAnimate* CCAnimate::create(CCAnimation* pAnimation)
 {
     CCAnimate* pAnimate = new CCAnimate();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pAnimate->autorelease();
     if (pAnimate->initWithAnimation(pAnimation))
     {
-        pAnimate->autorelease();
         return pAnimate;
     }
-    CC_SAFE_DELETE(pAnimate);
     return NULL;
 }
 

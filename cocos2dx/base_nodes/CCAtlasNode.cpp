@@ -28,12 +28,12 @@ CCAtlasNode* CCAtlasNode::create(const char* tile, unsigned int tileWidth, unsig
                                  unsigned int itemsToRender)
 {
     CCAtlasNode* pRet = new CCAtlasNode();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTileFile(tile, tileWidth, tileHeight, itemsToRender))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

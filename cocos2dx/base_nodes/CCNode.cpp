@@ -131,12 +131,12 @@ bool CCNode::init()
 CCNode* CCNode::create(void)
 {
     CCNode* pRet = new CCNode();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -526,6 +526,15 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag)
     if (child == NULL || child->m_pParent != NULL || child == this)
     {
         return;
+    }
+    // A node's own ancestor under it would make a cycle that every visit follows for ever.
+    for (CCNode* ancestor = m_pParent; ancestor; ancestor = ancestor->m_pParent)
+    {
+        if (ancestor == child)
+        {
+            CCAssert(false, "a node's ancestor can't be added as its child");
+            return;
+        }
     }
 
     if (!m_pChildren)
@@ -937,6 +946,11 @@ void CCNode::registerNodeTouchHandler(CCTouchDelegate* pDelegate, int nPriority,
     CCTargetedTouchHandler* pOld = m_pNodeTouchHandler;
     m_pNodeTouchHandler = pHandler;
     m_bNodeIsTouchDelegate = dynamic_cast<CCNode*>(pDelegate) == this;
+    if (m_bNodeIsTouchDelegate)
+    {
+        // The node holds its handler; the handler must not hold the node as well.
+        pHandler->disownDelegate();
+    }
     CC_SAFE_RELEASE(pOld);
 }
 
@@ -1526,12 +1540,12 @@ bool CCNodeRGBA::init()
 CCNodeRGBA* CCNodeRGBA::create(void)
 {
     CCNodeRGBA* pRet = new CCNodeRGBA();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

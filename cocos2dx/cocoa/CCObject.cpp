@@ -8,6 +8,7 @@ NS_CC_BEGIN
 namespace
 {
 std::atomic<unsigned int> s_uObjectCount{0};
+std::atomic<unsigned int> s_uLiveObjects{0};
 }
 
 CCObject* CCCopying::copyWithZone(CCZone* pZone)
@@ -17,13 +18,15 @@ CCObject* CCCopying::copyWithZone(CCZone* pZone)
     return 0;
 }
 
-CCObject::CCObject(void) : m_nLuaID(0), m_uReference(1), m_uAutoReleaseCount(0)
+CCObject::CCObject(void) : m_nLuaID(0), m_uScriptRetains(0), m_uReference(1), m_uAutoReleaseCount(0)
 {
     m_uID = ++s_uObjectCount;
+    ++s_uLiveObjects;
 }
 
 CCObject::~CCObject(void)
 {
+    --s_uLiveObjects;
     if (m_uAutoReleaseCount > 0)
     {
         CCPoolManager::sharedPoolManager()->removeObject(this);
@@ -74,6 +77,11 @@ bool CCObject::isSingleReference(void) const
 unsigned int CCObject::retainCount(void) const
 {
     return m_uReference;
+}
+
+unsigned int CCObject::liveObjectCount()
+{
+    return s_uLiveObjects.load();
 }
 
 bool CCObject::isEqual(const CCObject* pObject)

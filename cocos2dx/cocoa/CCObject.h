@@ -25,6 +25,9 @@ public:
     unsigned int m_uID;
     // Reference id of the object's Lua side; 0 when Lua never saw it.
     int m_nLuaID;
+    // References taken by scripts through retain() and not given up yet: the only ones a script's
+    // release() may give up besides Lua's own.
+    unsigned int m_uScriptRetains;
 
 protected:
     // Reference count; atomic because a few objects (network clients) are shared with reactor threads.
@@ -42,6 +45,8 @@ public:
     CCObject* copy(void);
     bool isSingleReference(void) const;
     unsigned int retainCount(void) const;
+    // Objects alive in the process (made and not yet destroyed).
+    static unsigned int liveObjectCount();
     virtual bool isEqual(const CCObject* pObject);
 
     virtual void update(float dt) { CC_UNUSED_PARAM(dt); }

@@ -33,12 +33,12 @@ inline CCPoint unitOr(const CCPoint& v, const CCPoint& fallback)
 CCDrawNode* CCDrawNode::create()
 {
     CCDrawNode* pRet = new CCDrawNode();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -16,24 +16,24 @@ CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* charMapFile, 
                                    unsigned int itemHeight, unsigned int startCharMap)
 {
     CCLabelAtlas* pRet = new CCLabelAtlas();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* fntFile)
 {
     CCLabelAtlas* pRet = new CCLabelAtlas();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithString(string, fntFile))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -369,12 +369,12 @@ void FNTConfigRemoveCache(void)
 CCBMFontConfiguration* CCBMFontConfiguration::create(const char* FNTfile)
 {
     CCBMFontConfiguration* pRet = new CCBMFontConfiguration();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithFNTfile(FNTfile))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -656,12 +656,12 @@ CCSize CCLabelBMFont::calcFontSize(const unsigned short* text, const char* fntFi
 CCLabelBMFont* CCLabelBMFont::create()
 {
     CCLabelBMFont* pRet = new CCLabelBMFont();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -669,12 +669,12 @@ CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float
                                      CCTextAlignment alignment, CCPoint imageOffset)
 {
     CCLabelBMFont* pRet = new CCLabelBMFont();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithString(str, fntFile, width, alignment, imageOffset))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -21,12 +21,12 @@ CCLabelTTF::~CCLabelTTF()
 CCLabelTTF* CCLabelTTF::create()
 {
     CCLabelTTF* pRet = new CCLabelTTF();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -48,24 +48,24 @@ CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float f
                                CCVerticalTextAlignment vAlignment)
 {
     CCLabelTTF* pRet = new CCLabelTTF();
-    if (pRet && pRet->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCLabelTTF* CCLabelTTF::createWithFontDefinition(const char* string, ccFontDefinition& textDefinition)
 {
     CCLabelTTF* pRet = new CCLabelTTF();
-    if (pRet && pRet->initWithStringAndTextDefinition(string, textDefinition))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->initWithStringAndTextDefinition(string, textDefinition))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

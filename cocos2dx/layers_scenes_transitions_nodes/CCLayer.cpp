@@ -38,12 +38,12 @@ bool CCLayer::init()
 CCLayer* CCLayer::create()
 {
     CCLayer* pRet = new CCLayer();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -580,36 +580,36 @@ void CCLayerColor::setBlendFunc(ccBlendFunc var)
 CCLayerColor* CCLayerColor::create()
 {
     CCLayerColor* pRet = new CCLayerColor();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloat height)
 {
     CCLayerColor* pLayer = new CCLayerColor();
-    if (pLayer && pLayer->initWithColor(color, width, height))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pLayer->autorelease();
+    if (pLayer->initWithColor(color, width, height))
     {
-        pLayer->autorelease();
         return pLayer;
     }
-    CC_SAFE_DELETE(pLayer);
     return NULL;
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color)
 {
     CCLayerColor* pLayer = new CCLayerColor();
-    if (pLayer && pLayer->initWithColor(color))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pLayer->autorelease();
+    if (pLayer->initWithColor(color))
     {
-        pLayer->autorelease();
         return pLayer;
     }
-    CC_SAFE_DELETE(pLayer);
     return NULL;
 }
 
@@ -747,36 +747,36 @@ CCLayerGradient::CCLayerGradient()
 CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end)
 {
     CCLayerGradient* pLayer = new CCLayerGradient();
-    if (pLayer && pLayer->initWithColor(start, end))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pLayer->autorelease();
+    if (pLayer->initWithColor(start, end))
     {
-        pLayer->autorelease();
         return pLayer;
     }
-    CC_SAFE_DELETE(pLayer);
     return NULL;
 }
 
 CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end, const CCPoint& v)
 {
     CCLayerGradient* pLayer = new CCLayerGradient();
-    if (pLayer && pLayer->initWithColor(start, end, v))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pLayer->autorelease();
+    if (pLayer->initWithColor(start, end, v))
     {
-        pLayer->autorelease();
         return pLayer;
     }
-    CC_SAFE_DELETE(pLayer);
     return NULL;
 }
 
 CCLayerGradient* CCLayerGradient::create()
 {
     CCLayerGradient* pRet = new CCLayerGradient();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -949,24 +949,24 @@ CCLayerMultiplex* CCLayerMultiplex::createWithLayer(CCLayer* layer)
 CCLayerMultiplex* CCLayerMultiplex::create()
 {
     CCLayerMultiplex* pRet = new CCLayerMultiplex();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* arrayOfLayers)
 {
     CCLayerMultiplex* pRet = new CCLayerMultiplex();
-    if (pRet && pRet->initWithArray(arrayOfLayers))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->initWithArray(arrayOfLayers))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

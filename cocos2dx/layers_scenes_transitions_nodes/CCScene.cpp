@@ -21,12 +21,12 @@ bool CCScene::init()
 CCScene* CCScene::create()
 {
     CCScene* pRet = new CCScene();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -92,12 +92,12 @@ CCMenu* CCMenu::createWithItems(CCMenuItem* item, va_list args)
 CCMenu* CCMenu::createWithArray(CCArray* pArrayOfItems)
 {
     CCMenu* pRet = new CCMenu();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithArray(pArrayOfItems))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

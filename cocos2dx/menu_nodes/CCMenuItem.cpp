@@ -67,8 +67,9 @@ CCMenuItem* CCMenuItem::create()
 CCMenuItem* CCMenuItem::create(CCObject* rec, SEL_MenuHandler selector)
 {
     CCMenuItem* pRet = new CCMenuItem();
-    pRet->initWithTarget(rec, selector);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithTarget(rec, selector);
     return pRet;
 }
 
@@ -253,8 +254,9 @@ void CCMenuItemLabel::setLabel(CCNode* var)
 CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label, CCObject* target, SEL_MenuHandler selector)
 {
     CCMenuItemLabel* pRet = new CCMenuItemLabel();
-    pRet->initWithLabel(label, target, selector);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithLabel(label, target, selector);
     return pRet;
 }
 
@@ -361,12 +363,12 @@ CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* 
                                                  SEL_MenuHandler selector)
 {
     CCMenuItemAtlasFont* pRet = new CCMenuItemAtlasFont();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, target, selector))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -414,12 +416,12 @@ CCMenuItemFont* CCMenuItemFont::create(const char* value)
 CCMenuItemFont* CCMenuItemFont::create(const char* value, CCObject* target, SEL_MenuHandler selector)
 {
     CCMenuItemFont* pRet = new CCMenuItemFont();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithString(value, target, selector))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -560,8 +562,9 @@ CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normalSprite, CCNode* selecte
                                            CCNode* disabledSprite, CCObject* target, SEL_MenuHandler selector)
 {
     CCMenuItemSprite* pRet = new CCMenuItemSprite();
-    pRet->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, target, selector);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithNormalSprite(normalSprite, selectedSprite, disabledSprite, target, selector);
     return pRet;
 }
 
@@ -642,12 +645,12 @@ void CCMenuItemSprite::updateImagesVisibility()
 CCMenuItemImage* CCMenuItemImage::create()
 {
     CCMenuItemImage* pRet = new CCMenuItemImage();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -678,12 +681,12 @@ CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* se
                                          SEL_MenuHandler selector)
 {
     CCMenuItemImage* pRet = new CCMenuItemImage();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -771,16 +774,18 @@ CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuH
 CCMenuItemToggle* CCMenuItemToggle::create()
 {
     CCMenuItemToggle* pRet = new CCMenuItemToggle();
-    pRet->initWithItem(NULL);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithItem(NULL);
     return pRet;
 }
 
 CCMenuItemToggle* CCMenuItemToggle::create(CCMenuItem* item)
 {
     CCMenuItemToggle* pRet = new CCMenuItemToggle();
-    pRet->initWithItem(item);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithItem(item);
     return pRet;
 }
 

@@ -74,24 +74,24 @@ CCClippingNode::~CCClippingNode()
 CCClippingNode* CCClippingNode::create()
 {
     CCClippingNode* pRet = new CCClippingNode();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCClippingNode* CCClippingNode::create(CCNode* pStencil)
 {
     CCClippingNode* pRet = new CCClippingNode();
-    if (pRet && pRet->init(pStencil))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init(pStencil))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -76,12 +76,12 @@ CCMotionStreak* CCMotionStreak::create(float fade, float minSeg, float stroke, c
                                        const char* path)
 {
     CCMotionStreak* pRet = new CCMotionStreak();
-    if (pRet && pRet->initWithFade(fade, minSeg, stroke, color, path))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->initWithFade(fade, minSeg, stroke, color, path))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
@@ -89,12 +89,12 @@ CCMotionStreak* CCMotionStreak::create(float fade, float minSeg, float stroke, c
                                        CCTexture2D* texture)
 {
     CCMotionStreak* pRet = new CCMotionStreak();
-    if (pRet && pRet->initWithFade(fade, minSeg, stroke, color, texture))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->initWithFade(fade, minSeg, stroke, color, texture))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

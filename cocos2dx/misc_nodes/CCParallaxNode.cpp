@@ -9,8 +9,9 @@ NS_CC_BEGIN
 CCPointObject* CCPointObject::pointWithCCPoint(CCPoint ratio, CCPoint offset)
 {
     CCPointObject* pRet = new CCPointObject();
-    pRet->initWithCCPoint(ratio, offset);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pRet->autorelease();
+    pRet->initWithCCPoint(ratio, offset);
     return pRet;
 }
 

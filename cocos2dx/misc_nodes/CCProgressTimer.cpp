@@ -60,12 +60,12 @@ CCProgressTimer::~CCProgressTimer(void)
 CCProgressTimer* CCProgressTimer::create(CCSprite* sp)
 {
     CCProgressTimer* pProgressTimer = new CCProgressTimer();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pProgressTimer->autorelease();
     if (pProgressTimer->initWithSprite(sp))
     {
-        pProgressTimer->autorelease();
         return pProgressTimer;
     }
-    CC_SAFE_DELETE(pProgressTimer);
     return NULL;
 }
 

@@ -94,12 +94,12 @@ CCRenderTexture* CCRenderTexture::create(int w, int h, CCTexture2DPixelFormat eF
                                          GLuint uDepthStencilFormat)
 {
     CCRenderTexture* pRet = new CCRenderTexture();
-    if (pRet && pRet->initWithWidthAndHeight(w, h, eFormat, uDepthStencilFormat))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->initWithWidthAndHeight(w, h, eFormat, uDepthStencilFormat))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -37,24 +37,24 @@ CCParticleBatchNode::~CCParticleBatchNode()
 CCParticleBatchNode* CCParticleBatchNode::createWithTexture(CCTexture2D* tex, unsigned int capacity)
 {
     CCParticleBatchNode* p = new CCParticleBatchNode();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    p->autorelease();
     if (p->initWithTexture(tex, capacity))
     {
-        p->autorelease();
         return p;
     }
-    CC_SAFE_DELETE(p);
     return NULL;
 }
 
 CCParticleBatchNode* CCParticleBatchNode::create(const char* imageFile, unsigned int capacity)
 {
     CCParticleBatchNode* p = new CCParticleBatchNode();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    p->autorelease();
     if (p->initWithFile(imageFile, capacity))
     {
-        p->autorelease();
         return p;
     }
-    CC_SAFE_DELETE(p);
     return NULL;
 }
 

@@ -96,24 +96,24 @@ CCParticleSystem::~CCParticleSystem()
 CCParticleSystem* CCParticleSystem::create(const char* plistFile)
 {
     CCParticleSystem* pRet = new CCParticleSystem();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithFile(plistFile))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCParticleSystem* CCParticleSystem::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSystem* pRet = new CCParticleSystem();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTotalParticles(numberOfParticles))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

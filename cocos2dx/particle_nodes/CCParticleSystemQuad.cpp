@@ -47,36 +47,36 @@ CCParticleSystemQuad::~CCParticleSystemQuad()
 CCParticleSystemQuad* CCParticleSystemQuad::create(const char* plistFile)
 {
     CCParticleSystemQuad* pRet = new CCParticleSystemQuad();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithFile(plistFile))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCParticleSystemQuad* CCParticleSystemQuad::create()
 {
     CCParticleSystemQuad* pRet = new CCParticleSystemQuad();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCParticleSystemQuad* CCParticleSystemQuad::createWithTotalParticles(unsigned int numberOfParticles)
 {
     CCParticleSystemQuad* pRet = new CCParticleSystemQuad();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTotalParticles(numberOfParticles))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

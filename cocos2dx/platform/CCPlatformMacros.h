@@ -28,13 +28,9 @@
     static __TYPE__* create()                                                                                \
     {                                                                                                        \
         __TYPE__* pRet = new __TYPE__();                                                                     \
-        if (pRet && pRet->init())                                                                            \
-        {                                                                                                    \
-            pRet->autorelease();                                                                             \
-            return pRet;                                                                                     \
-        }                                                                                                    \
-        delete pRet;                                                                                         \
-        return NULL;                                                                                         \
+        /* In the pool before init, so that an init stopped by a script error does not leak it. */          \
+        pRet->autorelease();                                                                                 \
+        return pRet->init() ? pRet : NULL;                                                                   \
     }
 
 #define NODE_FUNC(__TYPE__) CREATE_FUNC(__TYPE__)

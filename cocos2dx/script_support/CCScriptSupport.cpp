@@ -36,8 +36,9 @@ CCScriptHandlerEntry::~CCScriptHandlerEntry(void)
 CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int nHandler, float fInterval, bool bPaused)
 {
     CCSchedulerScriptHandlerEntry* pEntry = new CCSchedulerScriptHandlerEntry(nHandler);
-    pEntry->init(fInterval, bPaused);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pEntry->autorelease();
+    pEntry->init(fInterval, bPaused);
     return pEntry;
 }
 
@@ -60,8 +61,9 @@ CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int nHandler, bool 
                                                              bool bSwallowsTouches, bool bUseLayerDispatchMode)
 {
     CCTouchScriptHandlerEntry* pEntry = new CCTouchScriptHandlerEntry(nHandler);
-    pEntry->init(bIsMultiTouches, nPriority, bSwallowsTouches, bUseLayerDispatchMode);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pEntry->autorelease();
+    pEntry->init(bIsMultiTouches, nPriority, bSwallowsTouches, bUseLayerDispatchMode);
     return pEntry;
 }
 

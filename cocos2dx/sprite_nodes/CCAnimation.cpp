@@ -54,24 +54,27 @@ CCObject* CCAnimationFrame::copyWithZone(CCZone* pZone)
 CCAnimation* CCAnimation::create(void)
 {
     CCAnimation* pAnimation = new CCAnimation();
-    pAnimation->init();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pAnimation->autorelease();
+    pAnimation->init();
     return pAnimation;
 }
 
 CCAnimation* CCAnimation::createWithSpriteFrames(CCArray* frames, float delay)
 {
     CCAnimation* pAnimation = new CCAnimation();
-    pAnimation->initWithSpriteFrames(frames, delay);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pAnimation->autorelease();
+    pAnimation->initWithSpriteFrames(frames, delay);
     return pAnimation;
 }
 
 CCAnimation* CCAnimation::create(CCArray* arrayOfAnimationFrameNames, float delayPerUnit, unsigned int loops)
 {
     CCAnimation* pAnimation = new CCAnimation();
-    pAnimation->initWithAnimationFrames(arrayOfAnimationFrameNames, delayPerUnit, loops);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pAnimation->autorelease();
+    pAnimation->initWithAnimationFrames(arrayOfAnimationFrameNames, delayPerUnit, loops);
     return pAnimation;
 }
 

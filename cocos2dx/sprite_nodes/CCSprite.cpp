@@ -29,60 +29,60 @@ NS_CC_BEGIN
 CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture)
 {
     CCSprite* pobSprite = new CCSprite();
-    if (pobSprite && pobSprite->initWithTexture(pTexture))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pobSprite->autorelease();
+    if (pobSprite->initWithTexture(pTexture))
     {
-        pobSprite->autorelease();
         return pobSprite;
     }
-    CC_SAFE_DELETE(pobSprite);
     return NULL;
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* pTexture, const CCRect& rect)
 {
     CCSprite* pobSprite = new CCSprite();
-    if (pobSprite && pobSprite->initWithTexture(pTexture, rect))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pobSprite->autorelease();
+    if (pobSprite->initWithTexture(pTexture, rect))
     {
-        pobSprite->autorelease();
         return pobSprite;
     }
-    CC_SAFE_DELETE(pobSprite);
     return NULL;
 }
 
 CCSprite* CCSprite::create(const char* pszFileName)
 {
     CCSprite* pobSprite = new CCSprite();
-    if (pobSprite && pobSprite->initWithFile(pszFileName))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pobSprite->autorelease();
+    if (pobSprite->initWithFile(pszFileName))
     {
-        pobSprite->autorelease();
         return pobSprite;
     }
-    CC_SAFE_DELETE(pobSprite);
     return NULL;
 }
 
 CCSprite* CCSprite::create(const char* pszFileName, const CCRect& rect)
 {
     CCSprite* pobSprite = new CCSprite();
-    if (pobSprite && pobSprite->initWithFile(pszFileName, rect))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pobSprite->autorelease();
+    if (pobSprite->initWithFile(pszFileName, rect))
     {
-        pobSprite->autorelease();
         return pobSprite;
     }
-    CC_SAFE_DELETE(pobSprite);
     return NULL;
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* pSpriteFrame)
 {
     CCSprite* pobSprite = new CCSprite();
-    if (pSpriteFrame && pobSprite && pobSprite->initWithSpriteFrame(pSpriteFrame))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pobSprite->autorelease();
+    if (pSpriteFrame && pobSprite->initWithSpriteFrame(pSpriteFrame))
     {
-        pobSprite->autorelease();
         return pobSprite;
     }
-    CC_SAFE_DELETE(pobSprite);
     return NULL;
 }
 
@@ -104,12 +104,12 @@ CCSprite* CCSprite::createWithSpriteFrameName(const char* pszSpriteFrameName)
 CCSprite* CCSprite::create()
 {
     CCSprite* pSprite = new CCSprite();
-    if (pSprite && pSprite->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pSprite->autorelease();
+    if (pSprite->init())
     {
-        pSprite->autorelease();
         return pSprite;
     }
-    CC_SAFE_DELETE(pSprite);
     return NULL;
 }
 

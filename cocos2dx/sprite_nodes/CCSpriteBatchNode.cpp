@@ -17,24 +17,24 @@ NS_CC_BEGIN
 CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* tex, unsigned int capacity)
 {
     CCSpriteBatchNode* batchNode = new CCSpriteBatchNode();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    batchNode->autorelease();
     if (batchNode->initWithTexture(tex, capacity))
     {
-        batchNode->autorelease();
         return batchNode;
     }
-    CC_SAFE_DELETE(batchNode);
     return NULL;
 }
 
 CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileImage, unsigned int capacity)
 {
     CCSpriteBatchNode* batchNode = new CCSpriteBatchNode();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    batchNode->autorelease();
     if (batchNode->initWithFile(fileImage, capacity))
     {
-        batchNode->autorelease();
         return batchNode;
     }
-    CC_SAFE_DELETE(batchNode);
     return NULL;
 }
 

@@ -28,8 +28,9 @@ CCSpriteFrame::~CCSpriteFrame(void)
 CCSpriteFrame* CCSpriteFrame::create(const char* filename, const CCRect& rect)
 {
     CCSpriteFrame* pSpriteFrame = new CCSpriteFrame();
-    pSpriteFrame->initWithTextureFilename(filename, rect);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pSpriteFrame->autorelease();
+    pSpriteFrame->initWithTextureFilename(filename, rect);
     return pSpriteFrame;
 }
 
@@ -37,16 +38,18 @@ CCSpriteFrame* CCSpriteFrame::create(const char* filename, const CCRect& rect, b
                                      const CCPoint& offset, const CCSize& originalSize)
 {
     CCSpriteFrame* pSpriteFrame = new CCSpriteFrame();
-    pSpriteFrame->initWithTextureFilename(filename, rect, rotated, offset, originalSize);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pSpriteFrame->autorelease();
+    pSpriteFrame->initWithTextureFilename(filename, rect, rotated, offset, originalSize);
     return pSpriteFrame;
 }
 
 CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* pobTexture, const CCRect& rect)
 {
     CCSpriteFrame* pSpriteFrame = new CCSpriteFrame();
-    pSpriteFrame->initWithTexture(pobTexture, rect);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pSpriteFrame->autorelease();
+    pSpriteFrame->initWithTexture(pobTexture, rect);
     return pSpriteFrame;
 }
 
@@ -54,8 +57,9 @@ CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* pobTexture, const C
                                                 const CCPoint& offset, const CCSize& originalSize)
 {
     CCSpriteFrame* pSpriteFrame = new CCSpriteFrame();
-    pSpriteFrame->initWithTexture(pobTexture, rect, rotated, offset, originalSize);
+    // In the pool before init, so that an init stopped by a script error does not leak it.
     pSpriteFrame->autorelease();
+    pSpriteFrame->initWithTexture(pobTexture, rect, rotated, offset, originalSize);
     return pSpriteFrame;
 }
 

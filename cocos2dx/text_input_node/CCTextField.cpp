@@ -94,12 +94,12 @@ CCTextField::~CCTextField()
 CCTextField* CCTextField::create()
 {
     CCTextField* pRet = new CCTextField();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -79,24 +79,24 @@ void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads)
 CCTextureAtlas* CCTextureAtlas::create(const char* file, unsigned int capacity)
 {
     CCTextureAtlas* pTextureAtlas = new CCTextureAtlas();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pTextureAtlas->autorelease();
     if (pTextureAtlas->initWithFile(file, capacity))
     {
-        pTextureAtlas->autorelease();
         return pTextureAtlas;
     }
-    CC_SAFE_DELETE(pTextureAtlas);
     return NULL;
 }
 
 CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity)
 {
     CCTextureAtlas* pTextureAtlas = new CCTextureAtlas();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pTextureAtlas->autorelease();
     if (pTextureAtlas->initWithTexture(texture, capacity))
     {
-        pTextureAtlas->autorelease();
         return pTextureAtlas;
     }
-    CC_SAFE_DELETE(pTextureAtlas);
     return NULL;
 }
 

@@ -124,12 +124,12 @@ CCTexturePVR::~CCTexturePVR()
 CCTexturePVR* CCTexturePVR::create(const char* path)
 {
     CCTexturePVR* pTexture = new CCTexturePVR();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pTexture->autorelease();
     if (pTexture->initWithContentsOfFile(path))
     {
-        pTexture->autorelease();
         return pTexture;
     }
-    CC_SAFE_DELETE(pTexture);
     return NULL;
 }
 

@@ -1,7 +1,13 @@
 #include "CommandLine.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -109,3 +115,46 @@ TEST(CommandLine, DefaultWritablePathIsPerGame)
     EXPECT_EQ("/home/u/.local/share/kestrel/x/", defaultWritablePath("/abs/x"));
 }
 } // namespace
+
+TEST(CommandLine, MissingBundleFolderOrManifestIsNamed)
+{
+    char pattern[] = "/tmp/kestrel-game-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string game = pattern;
+    std::string writable = game + "/data/";
+    EXPECT_NE(std::string::npos, missingGameFiles(game, writable).find("has no bundle folder 'assets/'"));
+    ASSERT_EQ(0, mkdir((game + "/assets").c_str(), 0700));
+    ASSERT_EQ(0, mkdir((game + "/data").c_str(), 0700));
+    EXPECT_NE(std::string::npos, missingGameFiles(game, writable).find("no readable manifest 'preload.xml'"));
+    // A FIFO is not a manifest.
+    ASSERT_EQ(0, mkfifo((game + "/assets/preload.xml").c_str(), 0600));
+    EXPECT_NE(std::string::npos, missingGameFiles(game, writable).find("no readable manifest"));
+    unlink((game + "/assets/preload.xml").c_str());
+    // A manifest in either folder will do.
+    FILE* f = fopen((writable + "preload.xml").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    EXPECT_EQ("", missingGameFiles(game, writable));
+    unlink((writable + "preload.xml").c_str());
+    f = fopen((game + "/assets/preload.xml").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    EXPECT_EQ("", missingGameFiles(game, writable));
+
+    // The host itself says so in one line and fails.
+    std::string command = std::string(KESTREL_BINARY_DIR) + "/proj.linux/kestrel --headless --frames 1 " + game +
+                          "/data 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, out);
+    char line[512] = {0};
+    std::string text;
+    while (fgets(line, sizeof(line), out))
+    {
+        text += line;
+    }
+    int status = pclose(out);
+    EXPECT_NE(0, status);
+    EXPECT_NE(std::string::npos, text.find("has no bundle folder 'assets/'")) << text;
+    EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+    std::filesystem::remove_all(game);
+}

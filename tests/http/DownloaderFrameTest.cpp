@@ -1,7 +1,5 @@
 // How the downloader shares the frame: transfers that pause when a frame's time for them is over and
-// go on in the next one or in the loop's wait for it, and the memory kept for bodies given back once
-// nothing is downloading.
-#include "CCLuaAllocator.h"
+// go on in the next one or in the loop's wait for it, and bodies whose memory follows what arrives.
 #include "DownloaderTestSupport.h"
 #include "platform/CCIdleWork.h"
 
@@ -113,20 +111,70 @@ TEST_F(DownloaderTest, TheWaitBetweenFramesTakesInDataButOnlyTheUpdateCallsLua)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
-TEST_F(DownloaderTest, ALargeBodyBecomesTheLuaStringAndItsMemoryIsGivenBackOnceNothingDownloads)
+TEST_F(DownloaderTest, ABodyOfSixtyFourMiBReachesLuaWholeAndItsBufferGoesAfterTheCall)
 {
-    cocos2d::CCLuaAllocator::trimCache();
-    std::string body = patternBytes(2 * 1024 * 1024);
+    std::string body = patternBytes(64 * 1024 * 1024 + 5);
     peer->addFile("f", body);
-    get("f", peer->url("/file/f"));
-    ASSERT_TRUE(pumpUntilResults(1));
-    ASSERT_TRUE(result(0).data == body);
-    // The body's block is the string's: collected, it is kept for the next body.
-    EXPECT_EQ(0u, cocos2d::CCLuaAllocator::cachedBytes());
-    lua("results = {}; collectgarbage('collect')");
-    EXPECT_GE(cocos2d::CCLuaAllocator::cachedBytes(), body.size());
-    frame();
-    EXPECT_EQ(0u, cocos2d::CCLuaAllocator::cachedBytes());
+    Poco::Int64 id = get("f", peer->url("/file/f"));
+    ASSERT_TRUE(pumpUntilResults(1, 120.0));
+    ASSERT_EQ("successed", result(0).status) << result(0).data;
+    EXPECT_TRUE(result(0).data == body) << result(0).data.size() << " bytes";
+    EXPECT_TRUE(downloader->findTask(id).isNull());
+}
+
+TEST_F(DownloaderTest, MemoryFollowsTheBytesThatArriveNotTheLengthAServerAnnounces)
+{
+    // 500 MiB announced, 1 KiB sent, then silence: the task holds a small buffer meanwhile.
+    Poco::Int64 id = get("huge", peer->url("/stall?announce=524288000&send=1024"));
+    const cocos2d::TaskBody* body = NULL;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            Poco::SharedPtr<cocos2d::Task> task = downloader->findTask(id);
+            body = task ? task->getBody() : NULL;
+            return body && body->size() == 1024;
+        },
+        10.0));
+    EXPECT_EQ(524288000u, body->expected());
+    EXPECT_LE(body->capacity(), 64u * 1024);
+    peer->release();
+}
+
+TEST_F(DownloaderTest, BodiesAboveTheLimitAndTransfersBelowTheLowSpeedLimitFail)
+{
+    peer->addFile("two-k", patternBytes(2000));
+    setOption("MAXRETRYCOUNT", "0");
+    // The default limit refuses a 600 MiB announcement as soon as its first bytes come.
+    get("announced", peer->url("/stall?announce=629145600&send=10"));
+    ASSERT_TRUE(pumpUntilResults(1, 10.0));
+    EXPECT_EQ("failed", result(0).status);
+    EXPECT_EQ(std::to_string(CURLE_WRITE_ERROR), result(0).data);
+
+    setOption("MAXBODYSIZE", "1000");
+    get("whole", peer->url("/file/two-k"));
+    get("range", peer->url("/file/two-k"), 0, 1500);
+    get("small range", peer->url("/file/two-k"), 100, 1000);
+    ASSERT_TRUE(pumpUntilResults(4, 10.0));
+    std::map<std::string, Result> byTag;
+    for (int i = 1; i < 4; ++i)
+    {
+        byTag[result(i).tag] = result(i);
+    }
+    EXPECT_EQ(std::to_string(CURLE_WRITE_ERROR), byTag["whole"].data);
+    EXPECT_EQ(std::to_string(CURLE_WRITE_ERROR), byTag["range"].data);
+    EXPECT_EQ("successed", byTag["small range"].status);
+    EXPECT_EQ(1000u, byTag["small range"].data.size());
+
+    // Ten bytes a second never go quiet for the read time-out, but stay below 100 bytes a second.
+    setOption("READTIMEOUT", "1");
+    setOption("LOWSPEEDLIMIT", "100");
+    auto start = std::chrono::steady_clock::now();
+    get("trickle", peer->url("/trickle?announce=900&every=100"));
+    ASSERT_TRUE(pumpUntilResults(5, 10.0));
+    EXPECT_EQ("failed", result(4).status);
+    EXPECT_EQ(std::to_string(CURLE_OPERATION_TIMEDOUT), result(4).data);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    peer->release();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <Poco/Exception.h>
 
+#include <sys/stat.h>
+
 using namespace cocos2d;
 using packagetest::PackageTest;
 
@@ -65,6 +67,47 @@ TEST_F(PackageFileUtilsTest, BundleManifestIsAnnouncedWritableOneIsNot)
     // The writable manifest replaces the bundle's wholly.
     EXPECT_EQ(nullptr, m_package->findFileInfo("a.txt"));
     EXPECT_EQ("bundle text", read("b.txt"));
+}
+
+// A downloaded manifest that does not parse must not take the bundle's intact one away.
+TEST_F(PackageFileUtilsTest, DamagedWritableManifestFallsBackToTheBundlesWithWhereItBroke)
+{
+    std::string md5 = putContent(m_bundle, "bundle text");
+    putManifest(m_bundle, "<preload>" + entry(md5, "data/a.txt", "a.txt") + "</preload>");
+    struct
+    {
+        const char* what;
+        std::string xml;
+        const char* where;
+    } cases[] = {
+        {"garbage", "\x01\x02 not xml at all", "line 1, column 0"},
+        {"truncated", "<preload>\n" + entry(md5, "data/b.txt", "b.txt") + "\n<file md5=", "line 3, column"},
+        {"empty", "", "line 1, column 0"},
+    };
+    for (const auto& c : cases)
+    {
+        putManifest(m_writable, c.xml);
+        LogCapture log;
+        reload();
+        EXPECT_TRUE(log.contains(m_writable.string() + "/preload.xml does not parse (" + c.where)) << c.what;
+        EXPECT_TRUE(log.contains("开始解析preload.xml")) << c.what;
+        EXPECT_EQ("bundle text", read("a.txt")) << c.what;
+        EXPECT_EQ(nullptr, m_package->findFileInfo("b.txt")) << c.what;
+    }
+}
+
+// Only regular files are read as manifests: a FIFO in the writable folder would block the open.
+TEST_F(PackageFileUtilsTest, ManifestThatIsNotARegularFileIsNotOpened)
+{
+    std::string md5 = putContent(m_bundle, "bundle text");
+    putManifest(m_bundle, "<preload>" + entry(md5, "data/a.txt", "a.txt") + "</preload>");
+    std::filesystem::path fifo = m_writable / "preload.xml";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    reload();
+    EXPECT_FALSE(m_package->isWritableFileExist("preload.xml"));
+    EXPECT_EQ("bundle text", read("a.txt"));
+    std::filesystem::remove(fifo);
 }
 
 // Every "file" element at any depth counts, whatever the root is called; a later element of the

@@ -69,7 +69,7 @@ TEST_F(PackageManifestOrderTest, LinesFollowTheManifestAcrossManyEntries)
             expected.push_back("Cocos2d: preload file : " + name);
         }
     }
-    // A syntax error ends the manifest; what came before it stays.
+    // A syntax error ends the manifest; what came before it stays, and where it broke is told last.
     xml += "<file";
     putManifest(m_bundle, xml);
 
@@ -83,6 +83,9 @@ TEST_F(PackageManifestOrderTest, LinesFollowTheManifestAcrossManyEntries)
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(std::string::npos, lines[0].find("writable file open failed"));
     lines.erase(lines.begin());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::string::npos, lines.back().find("preload.xml does not parse (line ")) << lines.back();
+    lines.pop_back();
     ASSERT_EQ(expected.size(), lines.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {

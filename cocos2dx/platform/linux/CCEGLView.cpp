@@ -10,14 +10,45 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 NS_CC_BEGIN
 
 namespace
 {
+
+// The GL driver libraries that the context loaded stay loaded until the process ends: unloading them
+// at exit frees nothing the system would not take back anyway, and what they allocated could no
+// longer be traced to them by the leak checks of the tests.
+void keepGraphicsDriverLoaded()
+{
+    static const char* const kDriverParts[] = {"mesa", "_dri", "gallium", "LLVM", "glapi"};
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) -> int
+        {
+            const char* name = info->dlpi_name;
+            for (const char* part : kDriverParts)
+            {
+                if (name && strstr(name, part))
+                {
+                    static_cast<std::vector<std::string>*>(data)->push_back(name);
+                    break;
+                }
+            }
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+    {
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
 CCEGLView* s_pEglView = NULL;
 
 bool s_bStartupHeadless = false;
@@ -158,6 +189,7 @@ bool CCEGLView::initHeadless(int width, int height)
         return false;
     }
 
+    keepGraphicsDriverLoaded();
     if (!createFramebuffer(width, height))
     {
         destroyContext();
@@ -261,6 +293,7 @@ bool CCEGLView::initWindow(int width, int height)
     }
     m_pGLContext = context;
     SDL_GL_MakeCurrent(window, context);
+    keepGraphicsDriverLoaded();
     // The frame driver paces frames itself.
     SDL_GL_SetSwapInterval(0);
     SDL_StopTextInput();

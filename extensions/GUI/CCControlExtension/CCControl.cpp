@@ -25,12 +25,12 @@ CCControl::~CCControl()
 CCControl* CCControl::create()
 {
     CCControl* pRet = new CCControl();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

@@ -98,12 +98,12 @@ bool CCControlButton::initWithLabelAndBackgroundSprite(CCNode* node, CCScale9Spr
 CCControlButton* CCControlButton::create(CCNode* label, CCScale9Sprite* backgroundSprite)
 {
     CCControlButton* pRet = new CCControlButton();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithLabelAndBackgroundSprite(label, backgroundSprite))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -117,12 +117,12 @@ bool CCControlButton::initWithTitleAndFontNameAndFontSize(std::string title, con
 CCControlButton* CCControlButton::create(std::string title, const char* fontName, float fontSize)
 {
     CCControlButton* pRet = new CCControlButton();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -134,24 +134,24 @@ bool CCControlButton::initWithBackgroundSprite(CCScale9Sprite* sprite)
 CCControlButton* CCControlButton::create(CCScale9Sprite* sprite)
 {
     CCControlButton* pRet = new CCControlButton();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithBackgroundSprite(sprite))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
 CCControlButton* CCControlButton::create()
 {
     CCControlButton* pRet = new CCControlButton();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

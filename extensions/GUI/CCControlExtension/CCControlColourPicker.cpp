@@ -217,12 +217,12 @@ CCControlColourPicker::~CCControlColourPicker()
 CCControlColourPicker* CCControlColourPicker::create()
 {
     CCControlColourPicker* pRet = new CCControlColourPicker();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

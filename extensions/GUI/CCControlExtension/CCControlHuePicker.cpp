@@ -20,12 +20,12 @@ CCControlHuePicker::~CCControlHuePicker()
 CCControlHuePicker* CCControlHuePicker::create(CCNode* target, CCPoint pos)
 {
     CCControlHuePicker* pRet = new CCControlHuePicker();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTargetAndPos(target, pos))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

@@ -32,12 +32,12 @@ CCControlPotentiometer* CCControlPotentiometer::create(const char* backgroundFil
         return NULL;
     }
     CCControlPotentiometer* pRet = new CCControlPotentiometer();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTrackSprite_ProgressTimer_ThumbSprite(trackSprite, progressTimer, thumbSprite))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

@@ -24,12 +24,12 @@ CCControlSaturationBrightnessPicker::~CCControlSaturationBrightnessPicker()
 CCControlSaturationBrightnessPicker* CCControlSaturationBrightnessPicker::create(CCNode* target, CCPoint pos)
 {
     CCControlSaturationBrightnessPicker* pRet = new CCControlSaturationBrightnessPicker();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithTargetAndPos(target, pos))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

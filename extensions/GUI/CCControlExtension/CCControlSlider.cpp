@@ -36,12 +36,12 @@ CCControlSlider* CCControlSlider::create(CCSprite* backgroundSprite, CCSprite* p
                                          CCSprite* thumbSprite)
 {
     CCControlSlider* pRet = new CCControlSlider();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithSprites(backgroundSprite, progressSprite, thumbSprite))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

@@ -89,12 +89,12 @@ bool CCControlStepper::initWithMinusSpriteAndPlusSprite(CCSprite* minusSprite, C
 CCControlStepper* CCControlStepper::create(CCSprite* minusSprite, CCSprite* plusSprite)
 {
     CCControlStepper* pRet = new CCControlStepper();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithMinusSpriteAndPlusSprite(minusSprite, plusSprite))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

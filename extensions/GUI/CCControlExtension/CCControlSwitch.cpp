@@ -325,12 +325,12 @@ CCControlSwitch* CCControlSwitch::create(CCSprite* maskSprite, CCSprite* onSprit
                                          CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel)
 {
     CCControlSwitch* pRet = new CCControlSwitch();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithMaskSprite(maskSprite, onSprite, offSprite, thumbSprite, onLabel, offLabel))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

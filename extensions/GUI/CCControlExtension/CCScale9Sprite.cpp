@@ -266,12 +266,12 @@ bool CCScale9Sprite::initWithFile(const char* file, CCRect rect, CCRect capInset
 CCScale9Sprite* CCScale9Sprite::create(const char* file, CCRect rect, CCRect capInsets)
 {
     CCScale9Sprite* pRet = new CCScale9Sprite();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithFile(file, rect, capInsets))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -320,12 +320,12 @@ bool CCScale9Sprite::initWithSpriteFrame(CCSpriteFrame* spriteFrame, CCRect capI
 CCScale9Sprite* CCScale9Sprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame, CCRect capInsets)
 {
     CCScale9Sprite* pRet = new CCScale9Sprite();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithSpriteFrame(spriteFrame, capInsets))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -355,12 +355,12 @@ bool CCScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName, CCRect
 CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFrameName, CCRect capInsets)
 {
     CCScale9Sprite* pRet = new CCScale9Sprite();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithSpriteFrameName(spriteFrameName, capInsets))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -377,12 +377,12 @@ CCScale9Sprite* CCScale9Sprite::createWithSpriteFrameName(const char* spriteFram
 CCScale9Sprite* CCScale9Sprite::create()
 {
     CCScale9Sprite* pRet = new CCScale9Sprite();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 
@@ -395,12 +395,12 @@ CCScale9Sprite* CCScale9Sprite::resizableSpriteWithCapInsets(CCRect capInsets)
     // A batch node of its own: one node cannot have two parents.
     CCSpriteBatchNode* batchnode = CCSpriteBatchNode::createWithTexture(_scale9Image->getTexture(), 9);
     CCScale9Sprite* pRet = new CCScale9Sprite();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->initWithBatchNode(batchnode, m_spriteRect, m_bSpriteFrameRotated, capInsets))
     {
-        pRet->autorelease();
         return pRet;
     }
-    delete pRet;
     return NULL;
 }
 

@@ -133,24 +133,24 @@ CCScrollView::~CCScrollView()
 CCScrollView* CCScrollView::create(CCSize size, CCNode* container)
 {
     CCScrollView* pRet = new CCScrollView();
-    if (pRet && pRet->initWithViewSize(size, container))
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->initWithViewSize(size, container))
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 
 CCScrollView* CCScrollView::create()
 {
     CCScrollView* pRet = new CCScrollView();
-    if (pRet && pRet->init())
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
+    if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

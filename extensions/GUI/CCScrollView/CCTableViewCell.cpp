@@ -5,12 +5,12 @@ NS_CC_EXT_BEGIN
 CCTableViewCell* CCTableViewCell::create()
 {
     CCTableViewCell* pRet = new CCTableViewCell();
+    // In the pool before init, so that an init stopped by a script error does not leak it.
+    pRet->autorelease();
     if (pRet->init())
     {
-        pRet->autorelease();
         return pRet;
     }
-    CC_SAFE_DELETE(pRet);
     return NULL;
 }
 

@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -54,24 +55,29 @@ ReadStatus readWholeFile(const std::string& path, const char* mode, void* (*allo
                          unsigned char** out, unsigned long* size)
 {
     *out = NULL;
-    FILE* fp = fopen(path.c_str(), mode);
-    if (!fp)
+    // Opened without waiting, so that a FIFO or a device in its place cannot hold the caller; only
+    // a regular file has a length to read (a folder opens on Linux too).
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
     {
         return kReadOpenFailed;
     }
     struct stat st;
-    if (fstat(fileno(fp), &st) != 0)
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         int error = errno;
-        fclose(fp);
-        errno = error;
+        bool statted = fstat(fd, &st) == 0;
+        close(fd);
+        errno = !statted ? error : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return kReadOpenFailed;
     }
-    if (!S_ISREG(st.st_mode))
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* fp = fdopen(fd, mode);
+    if (!fp)
     {
-        // A folder opens on Linux; only a regular file has a length to read.
-        fclose(fp);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        int error = errno;
+        close(fd);
+        errno = error;
         return kReadOpenFailed;
     }
     if (st.st_size < 0 || st.st_size > INT_MAX)
@@ -98,6 +104,12 @@ bool pathExists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A name that stays inside the folder it is joined to: not absolute, no ".." segment.
@@ -851,7 +863,22 @@ bool CCFileUtilsPackage::init()
 
     unsigned long size = 0;
     unsigned char* data = getWritableFileData(kManifestName, allocateBytes, &size);
-    if (!data)
+    if (data)
+    {
+        // A downloaded manifest that does not parse (a broken update) must not replace the
+        // bundle's intact one.
+        unscrambleBuffer(data, size);
+        std::string error;
+        if (parseManifest(reinterpret_cast<const char*>(data), size, true, &error))
+        {
+            delete[] data;
+            return true;
+        }
+        CCLog("E: %s%s does not parse (%s); using the bundle's manifest", getWritablePath().c_str(),
+              kManifestName, error.c_str());
+        delete[] data;
+        data = NULL;
+    }
     {
         data = getRomFileData(kManifestName, allocateBytes, &size);
         if (!data)
@@ -862,17 +889,19 @@ bool CCFileUtilsPackage::init()
         unscrambleBuffer(data, size);
         CCLog("开始解析preload.xml");
     }
-    else
+    // The bundle's manifest that breaks off keeps the entries read before the error.
+    std::string error;
+    if (!parseManifest(reinterpret_cast<const char*>(data), size, false, &error))
     {
-        unscrambleBuffer(data, size);
+        CCLog("E: %s%s%s does not parse (%s)", m_strBundlePath.c_str(), m_strResourceDir.c_str(), kManifestName,
+              error.c_str());
     }
-    // A manifest that breaks off keeps the entries read before the error.
-    parseManifest(reinterpret_cast<const char*>(data), size);
     delete[] data;
     return true;
 }
 
-bool CCFileUtilsPackage::parseManifest(const char* data, unsigned long length)
+bool CCFileUtilsPackage::parseManifest(const char* data, unsigned long length, bool wholeOrNothing,
+                                       std::string* error)
 {
     if (!data || length > static_cast<unsigned long>(INT_MAX))
     {
@@ -888,8 +917,21 @@ bool CCFileUtilsPackage::parseManifest(const char* data, unsigned long length)
     ManifestHelper helper(listing.writable, listing.writablePath, listing.rom, listing.romFolder);
     ManifestRecorder recorder(length);
     ExpatParser parser;
-    bool ok = parser.parseXMLData(recorder, data, static_cast<int>(length));
+    std::string parseError;
+    bool ok = parser.parseXMLData(recorder, data, static_cast<int>(length), &parseError);
     helper.waitListed();
+    if (!ok)
+    {
+        if (error)
+        {
+            *error = parseError;
+        }
+        if (wholeOrNothing)
+        {
+            helper.finish();
+            return false;
+        }
+    }
 
     struct ListingScope
     {
@@ -1155,13 +1197,7 @@ bool CCFileUtilsPackage::isRomFileExist(const char* name)
     {
         return false;
     }
-    FILE* fp = fopen((m_strBundlePath + m_strResourceDir + name).c_str(), "rb");
-    if (!fp)
-    {
-        return false;
-    }
-    fclose(fp);
-    return true;
+    return isRegularFile(m_strBundlePath + m_strResourceDir + name);
 }
 
 unsigned char* CCFileUtilsPackage::getRomFileData(const char* name, void* (*allocate)(int),
@@ -1197,13 +1233,7 @@ bool CCFileUtilsPackage::isWritableFileExist(const char* name)
     {
         return false;
     }
-    FILE* fp = fopen((getWritablePath() + name).c_str(), "rb");
-    if (!fp)
-    {
-        return false;
-    }
-    fclose(fp);
-    return true;
+    return isRegularFile(getWritablePath() + name);
 }
 
 unsigned char* CCFileUtilsPackage::getWritableFileData(const char* name, void* (*allocate)(int),

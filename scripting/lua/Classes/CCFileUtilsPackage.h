@@ -92,8 +92,10 @@ public:
     void addFile(bool isRom, const std::string& origin, const std::string& name, const std::string& md5,
                  unsigned long size);
     // Reads a plain (unscrambled) manifest into the entries; what was read before a syntax error
-    // stays. False when expat reports an error.
-    bool parseManifest(const char* data, unsigned long length);
+    // stays, unless wholeOrNothing asks to take nothing from a manifest that does not parse. False
+    // when expat reports an error, described in `error` ("line L, column C: text").
+    bool parseManifest(const char* data, unsigned long length, bool wholeOrNothing = false,
+                       std::string* error = NULL);
 
     // The entry for the file-name part of `path`, or null.
     const CCFileInfo* findFileInfo(const std::string& path) const;

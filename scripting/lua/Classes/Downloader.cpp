@@ -1,7 +1,6 @@
 #include "Downloader.h"
 
 #include "CCDirector.h"
-#include "CCLuaAllocator.h"
 #include "CCLuaEngine.h"
 #include "CCScheduler.h"
 #include "platform/CCIdleWork.h"
@@ -12,7 +11,9 @@
 #include <Poco/NumberFormatter.h>
 #include <Poco/NumberParser.h>
 
+#include <sys/mman.h>
 #include <sys/select.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -35,89 +36,6 @@ double monotonicNow()
 {
     return CCClock::current()->now();
 }
-
-// A body buffer of its final size. A large one lies in a block of whole pages shared with the Lua
-// state's allocator, behind room for a Lua string's header: handed to Lua, the body becomes the
-// string in place instead of being copied. Its pages are faulted in a step ahead of the writes
-// rather than one page fault at a time.
-class BodyBuffer : public Poco::MemoryDataStream
-{
-public:
-    explicit BodyBuffer(unsigned int size) : m_pBlock(NULL), m_uPrefaulted(0)
-    {
-        size_t blockSize = CCLuaAllocator::stringBlockSize(size);
-        if (blockSize < CCLuaAllocator::kLargeBlockSize || CCLuaAllocator::stringHeaderSize() == 0)
-        {
-            allocate(size);
-            return;
-        }
-        m_pBlock = static_cast<unsigned char*>(CCLuaAllocator::acquireBlock(blockSize, false));
-        if (m_pBlock)
-        {
-            m_pBuffer = m_pRead = m_pWrite = m_pBlock + CCLuaAllocator::stringHeaderSize();
-            m_uSize = size;
-            // Pages are got ready on a helper thread while the body arrives; where that cannot be,
-            // the writes fault them in a step ahead.
-            if (CCLuaAllocator::prefaultInBackground(m_pBlock, 0, blockSize))
-            {
-                m_uPrefaulted = size;
-            }
-        }
-    }
-
-    ~BodyBuffer() override { dropBlock(); }
-
-    unsigned int write(const void* data, unsigned int n) override
-    {
-        if (m_pBlock && n <= getRemainWriteSize())
-        {
-            unsigned int end = getWritedDataSize() + n;
-            if (end > m_uPrefaulted)
-            {
-                unsigned int to = std::min(m_uSize, end + kPrefaultStep);
-                size_t header = CCLuaAllocator::stringHeaderSize();
-                CCLuaAllocator::prefault(m_pBlock, header + m_uPrefaulted, header + to);
-                m_uPrefaulted = to;
-            }
-        }
-        return MemoryDataStream::write(data, n);
-    }
-
-    // Pushes the bytes written as a Lua string; a block-backed body becomes that string and is
-    // empty afterwards.
-    void pushTo(CCLuaStack* stack)
-    {
-        if (!m_pBlock)
-        {
-            stack->pushStringWithLength(reinterpret_cast<const char*>(getBuffer()),
-                                        static_cast<int>(getWritedDataSize()));
-            return;
-        }
-        // Otherwise the string was made as a copy, and the block stays this buffer's.
-        if (CCLuaAllocator::pushStringInBlock(stack->getLuaState(), m_pBlock, getWritedDataSize()))
-        {
-            m_pBlock = NULL;
-            m_pBuffer = m_pRead = m_pWrite = NULL;
-            m_uSize = 0;
-        }
-    }
-
-private:
-    static constexpr unsigned int kPrefaultStep = 1024 * 1024;
-
-    void dropBlock()
-    {
-        if (m_pBlock)
-        {
-            CCLuaAllocator::releaseBlock(m_pBlock, CCLuaAllocator::stringBlockSize(m_uSize));
-            m_pBlock = NULL;
-            m_pBuffer = NULL;
-        }
-    }
-
-    unsigned char* m_pBlock;
-    unsigned int m_uPrefaulted;
-};
 
 // Header names whose values are secrets: their values never reach the log.
 bool isSecretHeader(const char* name, size_t length)
@@ -164,6 +82,60 @@ std::string loggableHeaders(const char* data, size_t size)
     return text;
 }
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TaskBody
+
+namespace
+{
+// The first block of a body; later ones double.
+const size_t kFirstBodyCapacity = 64 * 1024;
+
+size_t pageRounded(size_t size)
+{
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (size + page - 1) / page * page;
+}
+} // namespace
+
+TaskBody::TaskBody(size_t expected) : m_pData(NULL), m_uSize(0), m_uCapacity(0), m_uExpected(expected)
+{
+}
+
+TaskBody::~TaskBody()
+{
+    if (m_pData)
+    {
+        munmap(m_pData, m_uCapacity);
+    }
+}
+
+TaskBody::AppendResult TaskBody::append(const char* bytes, size_t length)
+{
+    if (length > m_uExpected - m_uSize)
+    {
+        return kTooLong;
+    }
+    if (length > m_uCapacity - m_uSize)
+    {
+        // Pages of their own, so growing moves the mapping instead of copying the bytes received.
+        size_t capacity = std::max(m_uCapacity * 2, kFirstBodyCapacity);
+        capacity = pageRounded(std::max(std::min(capacity, m_uExpected), m_uSize + length));
+        void* grown = m_pData ? mremap(m_pData, m_uCapacity, capacity, MREMAP_MAYMOVE)
+                              : mmap(NULL, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (grown == MAP_FAILED)
+        {
+            return kNoMemory;
+        }
+        // Large bodies fault in far fewer, larger pages where the system allows it.
+        madvise(grown, capacity, MADV_HUGEPAGE);
+        m_pData = static_cast<char*>(grown);
+        m_uCapacity = capacity;
+    }
+    memcpy(m_pData + m_uSize, bytes, length);
+    m_uSize += length;
+    return kAppended;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Task
@@ -228,6 +200,14 @@ CURLcode Task::start()
         return CURLE_BAD_FUNCTION_ARGUMENT;
     }
 
+    if (m_dataSize > m_pOwner->m_nMaxBodySize)
+    {
+        CCLog("E: Task body of %s bytes is above the limit of %s [%s]\n",
+              Poco::NumberFormatter::format(m_dataSize).c_str(),
+              Poco::NumberFormatter::format(m_pOwner->m_nMaxBodySize).c_str(), idText().c_str());
+        return CURLE_WRITE_ERROR;
+    }
+
     m_easy = curl_easy_init();
     if (!m_easy)
     {
@@ -245,6 +225,13 @@ CURLcode Task::start()
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, (long)m_pOwner->m_nTotalTimeout);
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, m_pOwner->m_strUserAgent.c_str());
     curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, (long)m_pOwner->m_nBufferSize);
+    // A server that trickles a byte now and then would otherwise hold its slot for ever: the read
+    // time-out only watches for silence.
+    if (m_pOwner->m_nLowSpeedLimit > 0 && m_pOwner->m_nReadTimeout >= 1)
+    {
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, (long)m_pOwner->m_nLowSpeedLimit);
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, (long)m_pOwner->m_nReadTimeout);
+    }
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
@@ -277,15 +264,7 @@ CURLcode Task::start()
         std::string range = Poco::NumberFormatter::format(m_startPos) + "-" +
                             Poco::NumberFormatter::format(m_startPos + m_dataSize - 1);
         curl_easy_setopt(m_easy, CURLOPT_RANGE, range.c_str());
-        m_body = new BodyBuffer(static_cast<unsigned int>(m_dataSize));
-        if (m_body->getBufferSize() != static_cast<unsigned int>(m_dataSize))
-        {
-            CCLog("E: Task no memory for %s bytes [%s]\n", Poco::NumberFormatter::format(m_dataSize).c_str(),
-                  idText().c_str());
-            m_body = NULL;
-            release();
-            return CURLE_OUT_OF_MEMORY;
-        }
+        m_body.reset(new TaskBody(static_cast<size_t>(m_dataSize)));
     }
 
     if (curl_multi_add_handle(m_pOwner->m_pMulti, m_easy) != CURLM_OK)
@@ -330,38 +309,39 @@ size_t Task::onBody(char* ptr, size_t size, size_t count, void* userdata)
     size_t length = size * count;
     if (!task->m_body)
     {
-        // Only a response that announces its length has a body: the buffer is made once, at its
-        // final size.
+        // Only a response that announces its length has a body.
         curl_off_t announced = -1;
         if (curl_easy_getinfo(task->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
             announced <= 0)
         {
             return 0;
         }
-        if (announced > INT_MAX)
+        if (announced > task->m_pOwner->m_nMaxBodySize || announced > INT_MAX)
         {
-            CCLog("E: Task body of %s bytes is too long [%s]\n",
-                  Poco::NumberFormatter::format(announced).c_str(), task->idText().c_str());
+            CCLog("E: Task body of %s bytes is above the limit of %s [%s]\n",
+                  Poco::NumberFormatter::format(announced).c_str(),
+                  Poco::NumberFormatter::format(task->m_pOwner->m_nMaxBodySize).c_str(), task->idText().c_str());
             return 0;
         }
-        task->m_body = new BodyBuffer(static_cast<unsigned int>(announced));
-        if (task->m_body->getBufferSize() != static_cast<unsigned int>(announced))
-        {
-            CCLog("E: Task no memory for %s bytes [%s]\n", Poco::NumberFormatter::format(announced).c_str(),
-                  task->idText().c_str());
-            task->m_body = NULL;
-            return 0;
-        }
+        task->m_body.reset(new TaskBody(static_cast<size_t>(announced)));
     }
-    // More bytes than the buffer holds (a range answered with the whole resource): accepting fewer
-    // than offered makes libcurl end the transfer with a write error.
-    if (length > task->m_body->getRemainWriteSize())
+    switch (task->m_body->append(ptr, length))
     {
-        CCLog("E: Task body longer than %u bytes [%s]\n", task->m_body->getBufferSize(),
+    case TaskBody::kAppended:
+        return length;
+    case TaskBody::kTooLong:
+        // More bytes than expected (a range answered with the whole resource): accepting fewer than
+        // offered makes libcurl end the transfer with a write error.
+        CCLog("E: Task body longer than %s bytes [%s]\n",
+              Poco::NumberFormatter::format(static_cast<Poco::UInt64>(task->m_body->expected())).c_str(),
+              task->idText().c_str());
+        return 0;
+    default:
+        CCLog("E: Task no memory for %s bytes [%s]\n",
+              Poco::NumberFormatter::format(static_cast<Poco::UInt64>(task->m_body->size() + length)).c_str(),
               task->idText().c_str());
         return 0;
     }
-    return task->m_body->write(ptr, static_cast<unsigned int>(length));
 }
 
 size_t Task::onHeader(char* ptr, size_t size, size_t count, void* userdata)
@@ -370,7 +350,7 @@ size_t Task::onHeader(char* ptr, size_t size, size_t count, void* userdata)
     task->m_lastActivity = monotonicNow();
     // A new header block (after a redirect or an interim response): the next body chunk makes a
     // buffer from the new response's length.
-    task->m_body = NULL;
+    task->m_body.reset();
     return size * count;
 }
 
@@ -411,7 +391,8 @@ int Task::onDebug(CURL* handle, curl_infotype type, char* data, size_t size, voi
 
 Downloader::Downloader()
     : m_nMaxConnects(10), m_bVerbose(true), m_nConnectTimeout(30), m_nTotalTimeout(0), m_nReadTimeout(30),
-      m_nMaxRetryCount(3), m_nBufferSize(kDefaultBufferSize), m_pMulti(NULL), m_nDriveBudget(kDriveBudgetMicroseconds),
+      m_nMaxRetryCount(3), m_nBufferSize(kDefaultBufferSize), m_nMaxBodySize(kDefaultMaxBodySize),
+      m_nLowSpeedLimit(kDefaultLowSpeedLimit), m_pMulti(NULL), m_nDriveBudget(kDriveBudgetMicroseconds),
       m_bDriving(false)
 {
     init();
@@ -433,6 +414,8 @@ void Downloader::init()
     m_nMaxRetryCount = 3;
     m_nBufferSize = kDefaultBufferSize;
     m_strUserAgent = kDefaultUserAgent;
+    m_nMaxBodySize = kDefaultMaxBodySize;
+    m_nLowSpeedLimit = kDefaultLowSpeedLimit;
     curl_global_init(CURL_GLOBAL_ALL);
     m_pMulti = curl_multi_init();
     curl_multi_setopt(m_pMulti, CURLMOPT_MAXCONNECTS, (long)m_nMaxConnects);
@@ -535,8 +518,21 @@ void Downloader::cancelTask(Poco::Int64 id)
 void Downloader::setOption(std::string key, std::string value)
 {
     int* target = NULL;
+    if (key == "MAXBODYSIZE")
+    {
+        Poco::Int64 number = 0;
+        if (!Poco::NumberParser::tryParse64(value, number) || number <= 0)
+        {
+            CCLog("E: setOption %s [%s] refused: a positive number of bytes is needed", key.c_str(),
+                  value.c_str());
+            return;
+        }
+        m_nMaxBodySize = number;
+        return;
+    }
     if (key == "MAXCONNECTS" || key == "CONNECTTIMEOUT" || key == "TTIMEOUT" || key == "READTIMEOUT" ||
-        key == "MAXRETRYCOUNT" || key == "BUFFERSIZE" || key == "VERBOSE")
+        key == "MAXRETRYCOUNT" || key == "BUFFERSIZE" || key == "VERBOSE" ||
+        key == "LOWSPEEDLIMIT")
     {
         int number = 0;
         try
@@ -582,6 +578,10 @@ void Downloader::setOption(std::string key, std::string value)
         {
             target = &m_nMaxRetryCount;
         }
+        else if (key == "LOWSPEEDLIMIT")
+        {
+            target = &m_nLowSpeedLimit;
+        }
         else
         {
             target = &m_nBufferSize;
@@ -610,7 +610,7 @@ void Downloader::decide(Task* task, CURLcode result)
         task->onFailed(CURLE_OK);
         return;
     }
-    if (task->m_body && task->m_body->getRemainWriteSize() == 0)
+    if (task->m_body && task->m_body->isComplete())
     {
         task->onSuccessed();
         return;
@@ -653,7 +653,9 @@ bool Downloader::notify(Task* task)
     {
         task->logShort("Task download success notify");
         stack->pushString("successed");
-        static_cast<BodyBuffer*>(task->m_body.get())->pushTo(stack);
+        // One copy into a Lua string; the buffer is not needed after it.
+        stack->pushStringWithLength(task->m_body->data(), static_cast<int>(task->m_body->size()));
+        task->m_body.reset();
     }
     // The handler is given up once called, so it is never called twice.
     int handler = task->m_handler;
@@ -802,8 +804,6 @@ void Downloader::update(float dt)
 {
     if (m_tasks.empty())
     {
-        // Blocks kept for the next body go back to the system once nothing is downloading.
-        CCLuaAllocator::trimCache();
         return;
     }
     std::set<Poco::Int64> finished;
@@ -874,13 +874,25 @@ void Downloader::update(float dt)
         }
     }
 
-    // Handlers may create or cancel tasks: each id is looked up again before it is notified.
+    // Handlers may create or cancel tasks: each id is looked up again before it is notified. Each body
+    // is copied into a Lua string, so a frame hands over a bounded number of bytes (one body at
+    // least); the rest wait for the next frame.
+    size_t handedOver = 0;
     for (std::set<Poco::Int64>::const_iterator it = finished.begin(); it != finished.end(); ++it)
     {
+        if (handedOver >= kHandOverBytesPerFrame)
+        {
+            m_ended.insert(it, finished.end());
+            break;
+        }
         Poco::SharedPtr<Task> task = takeTask(*it);
         if (!task)
         {
             continue;
+        }
+        if (task->m_state == Task::kStateSuccessed && task->m_body)
+        {
+            handedOver += task->m_body->size();
         }
         if (notify(task.get()))
         {

@@ -1,7 +1,6 @@
 #ifndef __CC_DOWNLOADER_H__
 #define __CC_DOWNLOADER_H__
 
-#include "MemoryDataStream.h"
 #include "Singleton.h"
 #include "cocoa/CCObject.h"
 #include "platform/CCIdleWork.h"
@@ -13,12 +12,46 @@
 #include <chrono>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 NS_CC_BEGIN
 
 class Downloader;
+
+// The body of a transfer: it grows with the bytes that arrive, never past the length the task expects
+// (announced by the server or asked for as a range), so memory follows what was received rather than
+// what a server claims.
+class TaskBody
+{
+public:
+    explicit TaskBody(size_t expected);
+    ~TaskBody();
+
+    enum AppendResult
+    {
+        kAppended,
+        kTooLong,
+        kNoMemory,
+    };
+    AppendResult append(const char* bytes, size_t length);
+
+    const char* data() const { return m_pData; }
+    size_t size() const { return m_uSize; }
+    size_t capacity() const { return m_uCapacity; }
+    size_t expected() const { return m_uExpected; }
+    bool isComplete() const { return m_uSize == m_uExpected; }
+
+private:
+    char* m_pData;
+    size_t m_uSize;
+    size_t m_uCapacity;
+    size_t m_uExpected;
+
+    TaskBody(const TaskBody&);
+    TaskBody& operator=(const TaskBody&);
+};
 
 // One HTTP transfer of the downloader: a GET of a whole resource or of a byte range, or a multipart
 // form POST. Shared between the downloader's lists; freed (handles and Lua handler released) when
@@ -41,7 +74,8 @@ public:
     virtual ~Task();
 
     Poco::Int64 getId() const { return m_id; }
-    Poco::SharedPtr<Poco::MemoryDataStream> getData() const { return m_body; }
+    // The body received so far (null before the first byte and once it was handed to Lua).
+    const TaskBody* getBody() const { return m_body.get(); }
     bool isNormalState() const { return m_state == kStateNormal; }
     void onSuccessed() { m_state = kStateSuccessed; }
     void onFailed(CURLcode code)
@@ -94,7 +128,7 @@ private:
     // Seconds on the monotonic clock: last start, header line or body chunk.
     double m_lastActivity;
     int m_state;
-    Poco::SharedPtr<Poco::MemoryDataStream> m_body;
+    std::unique_ptr<TaskBody> m_body;
     bool m_bPaused;
 
     Task(const Task&);
@@ -114,6 +148,15 @@ public:
     // How long one frame's update drives the transfers at most while their sockets have data: a
     // modest share of a 60 Hz frame, since the wait for the next frame drives them as well.
     static constexpr int kDriveBudgetMicroseconds = 4000;
+    // Bytes of bodies one frame's update hands to Lua before it leaves the other finished tasks to the
+    // next frame: copying a body into a Lua string costs time, mostly fresh pages.
+    static constexpr size_t kHandOverBytesPerFrame = 32 * 1024 * 1024;
+    // The longest body a task takes unless a script sets MAXBODYSIZE: a longer one fails with
+    // CURLE_WRITE_ERROR before anything is allocated for it.
+    static constexpr Poco::Int64 kDefaultMaxBodySize = 512LL * 1024 * 1024;
+    // Bytes per second a transfer must average over the read time-out unless a script sets
+    // LOWSPEEDLIMIT (0: no limit); a slower one fails with CURLE_OPERATION_TIMEDOUT.
+    static constexpr int kDefaultLowSpeedLimit = 1;
 
     Downloader();
     virtual ~Downloader();
@@ -148,6 +191,8 @@ public:
     int getMaxRetryCount() const { return m_nMaxRetryCount; }
     int getBufferSize() const { return m_nBufferSize; }
     const std::string& getUserAgent() const { return m_strUserAgent; }
+    Poco::Int64 getMaxBodySize() const { return m_nMaxBodySize; }
+    int getLowSpeedLimit() const { return m_nLowSpeedLimit; }
     size_t getTaskCount() const { return m_tasks.size(); }
     size_t getPendingCount() const { return m_pending.size(); }
     size_t getActiveCount() const { return m_active.size(); }
@@ -187,6 +232,8 @@ private:
     int m_nMaxRetryCount;
     int m_nBufferSize;
     std::string m_strUserAgent;
+    Poco::Int64 m_nMaxBodySize;
+    int m_nLowSpeedLimit;
     CURLM* m_pMulti;
     // Ids of attempts that ended in idle work, told to Lua by the next update.
     std::set<Poco::Int64> m_ended;

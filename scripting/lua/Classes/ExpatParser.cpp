@@ -283,7 +283,7 @@ void finishParse(XML_Parser parser, ParseContext& context)
 
 } // namespace
 
-bool ExpatParser::parseXMLData(cocos2d::XMLHandler& handler, const char* data, int length)
+bool ExpatParser::parseXMLData(cocos2d::XMLHandler& handler, const char* data, int length, std::string* error)
 {
     if (length < 0 || (!data && length > 0))
     {
@@ -297,6 +297,13 @@ bool ExpatParser::parseXMLData(cocos2d::XMLHandler& handler, const char* data, i
     ParseContext context{parser, &handler, nullptr};
     installCallbacks(parser, &context);
     bool ok = XML_Parse(parser, data ? data : "", length, XML_TRUE) == XML_STATUS_OK;
+    if (!ok && error)
+    {
+        std::ostringstream where;
+        where << "line " << XML_GetCurrentLineNumber(parser) << ", column " << XML_GetCurrentColumnNumber(parser)
+              << ": " << XML_ErrorString(XML_GetErrorCode(parser));
+        *error = where.str();
+    }
     finishParse(parser, context);
     return ok;
 }

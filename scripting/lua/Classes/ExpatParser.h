@@ -80,8 +80,9 @@ public:
     ExpatParser() {}
     ~ExpatParser() {}
 
-    // The whole buffer in one final parse; true when expat reports success. No log line.
-    bool parseXMLData(cocos2d::XMLHandler& handler, const char* data, int length);
+    // The whole buffer in one final parse; true when expat reports success. No log line; `error`,
+    // when given, receives where and why a parse failed ("line L, column C: text").
+    bool parseXMLData(cocos2d::XMLHandler& handler, const char* data, int length, std::string* error = nullptr);
 
     // The whole file read through the shared file utilities (mode "rb": through the manifest and
     // unscrambled), then parsed as above; false when nothing could be read.

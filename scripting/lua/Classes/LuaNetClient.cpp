@@ -182,7 +182,11 @@ int netclient_send(lua_State* L)
         }
         body = static_cast<Poco::NetStream*>(stream)->_getData();
     }
-    client->send(first, second, body);
+    if (!client->send(first, second, body))
+    {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
     lua_pushvalue(L, streamIndex);
     return 1;
 }

@@ -16,7 +16,10 @@
 #include <Poco/Exception.h>
 #include <Poco/Net/SocketImpl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,9 @@ namespace
 
 std::atomic<unsigned int> s_maxFrameLength{16u * 1024u * 1024u};
 std::atomic<unsigned int> s_receiveBufferSize{1024u * 1024u};
+std::atomic<size_t> s_maxReceivedBytes{64u * 1024u * 1024u};
+std::atomic<size_t> s_maxSendBytes{64u * 1024u * 1024u};
+std::atomic<double> s_deliveryBudget{0.008};
 
 // The prefix of every frame: magic and length.
 const unsigned int kFramePrefixSize = 8;
@@ -39,6 +45,11 @@ const int kMaxReadsPerPass = 16;
 // Delivered batches kept for reuse per client; more would only hold memory after a burst.
 const size_t kMaxSpareBatches = 4;
 const size_t kMinBatchBytes = 64u * 1024u;
+// A spare batch keeps at most this much of its block, so that memory goes back after a burst.
+const size_t kMaxSpareBatchBytes = 1024u * 1024u;
+// Received messages of at least this weight at once make a burst whose memory is given back once
+// Lua has taken them.
+const size_t kTrimAfterBytes = 8u * 1024u * 1024u;
 
 // A gathered write takes this many frames, or stops adding frames past this many bytes.
 const int kMaxGatheredFrames = 64;
@@ -127,7 +138,7 @@ struct NetClient::ReceivedBatch
         unsigned char* own;
     };
 
-    ReceivedBatch() : bytes(nullptr), used(0), capacity(0) {}
+    ReceivedBatch() : bytes(nullptr), used(0), capacity(0), next(0) {}
     ~ReceivedBatch()
     {
         clear();
@@ -170,6 +181,20 @@ struct NetClient::ReceivedBatch
         return record.own ? record.own : bytes + record.offset;
     }
 
+    // What a message counts against the received-bytes limit: its body and its record.
+    static size_t weightOf(const Record& record) { return record.size + sizeof(Record); }
+
+    // The weight of the messages from `first` on.
+    size_t weightFrom(size_t first) const
+    {
+        size_t total = 0;
+        for (size_t i = first; i < records.size(); ++i)
+        {
+            total += weightOf(records[i]);
+        }
+        return total;
+    }
+
     void clear()
     {
         for (size_t i = 0; i < records.size(); ++i)
@@ -178,12 +203,15 @@ struct NetClient::ReceivedBatch
         }
         records.clear();
         used = 0;
+        next = 0;
     }
 
     unsigned char* bytes;
     size_t used;
     size_t capacity;
     std::vector<Record> records;
+    // The first message not delivered yet (a delivery that ran out of time stops inside a batch).
+    size_t next;
 };
 
 bool MsgCode::read(NetStream& stream)
@@ -243,6 +271,37 @@ void NetClient::setReceiveBufferSize(unsigned int bytes)
 unsigned int NetClient::getReceiveBufferSize()
 {
     return s_receiveBufferSize;
+}
+
+void NetClient::setQueueLimits(size_t receivedBytes, size_t sendBytes)
+{
+    s_maxReceivedBytes = receivedBytes;
+    s_maxSendBytes = sendBytes;
+}
+
+size_t NetClient::getMaxReceivedBytes()
+{
+    return s_maxReceivedBytes;
+}
+
+size_t NetClient::getMaxSendBytes()
+{
+    return s_maxSendBytes;
+}
+
+void NetClient::setDeliveryBudget(double seconds)
+{
+    s_deliveryBudget = seconds;
+}
+
+double NetClient::getDeliveryBudget()
+{
+    return s_deliveryBudget;
+}
+
+bool NetClient::isReceiveFull() const
+{
+    return m_receivedBytes.load() >= s_maxReceivedBytes.load();
 }
 
 unsigned int NetClient::computeBodyHash(const unsigned char* data, unsigned int n)
@@ -380,7 +439,7 @@ void NetClient::close()
     closeSocketLocked(true);
 }
 
-void NetClient::send(unsigned char first, unsigned char second, const SharedPtr<MemoryDataStream>& body)
+bool NetClient::send(unsigned char first, unsigned char second, const SharedPtr<MemoryDataStream>& body)
 {
     const unsigned char* data = NULL;
     unsigned int n = 0;
@@ -390,11 +449,22 @@ void NetClient::send(unsigned char first, unsigned char second, const SharedPtr<
         n = body->getRemainReadSize();
     }
     SharedPtr<MemoryDataStream> frame = buildFrame(first, second, data, n);
+    size_t size = frame->getWritedDataSize();
     FastMutex::ScopedLock lock(m_sendMutex);
+    // A server that stops reading must not make the queue grow without end.
+    size_t queued = m_sendBytes.load();
+    if (queued + size > s_maxSendBytes.load())
+    {
+        cocos2d::CCLog("E: NetClient send refused: %lu bytes queued, the limit is %lu",
+                       static_cast<unsigned long>(queued), static_cast<unsigned long>(s_maxSendBytes.load()));
+        return false;
+    }
+    m_sendBytes += size;
     m_sendQueue.push_back(frame);
+    return true;
 }
 
-void NetClient::deliverReceived(MessageSink sink, void* context)
+void NetClient::deliverReceived(MessageSink sink, void* context, double budgetSeconds)
 {
     std::vector<ReceivedBatch*> batches;
     {
@@ -405,23 +475,31 @@ void NetClient::deliverReceived(MessageSink sink, void* context)
         }
         batches.swap(m_received);
     }
-    // The blocks go back for reuse however the delivery ends.
-    struct Recycle
+    // However the delivery ends, delivered batches go back for reuse and the bytes they held are
+    // taken off the limit; a delivery that ran out of time puts the rest back in front.
+    struct Finish
     {
         NetClient* client;
         std::vector<ReceivedBatch*>& batches;
-        ~Recycle() { client->recycleBatches(batches); }
-    } recycle = {this, batches};
+        size_t firstUnfinished;
+        bool keepRest;
+        ~Finish() { client->finishDelivery(batches, firstUnfinished, keepRest); }
+    } finish = {this, batches, 0, false};
 
+    std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(budgetSeconds));
     BodyView* view = new BodyView();
     SharedPtr<MemoryDataStream> viewData(view);
     NetStream body(viewData, NetStream::kByteOrderNetwork);
     for (size_t b = 0; b < batches.size(); ++b)
     {
-        const ReceivedBatch& batch = *batches[b];
-        for (size_t i = 0; i < batch.records.size(); ++i)
+        ReceivedBatch& batch = *batches[b];
+        finish.firstUnfinished = b;
+        while (batch.next < batch.records.size())
         {
-            const ReceivedBatch::Record& record = batch.records[i];
+            const ReceivedBatch::Record& record = batch.records[batch.next++];
+            m_receivedBytes -= ReceivedBatch::weightOf(record);
             view->show(batch.bodyOf(record), record.size);
             bool goOn = sink(context, record.header, body);
             if (viewData.referenceCount() > 2)
@@ -439,7 +517,43 @@ void NetClient::deliverReceived(MessageSink sink, void* context)
             {
                 return;
             }
+            if (budgetSeconds > 0 && std::chrono::steady_clock::now() >= deadline)
+            {
+                finish.keepRest = true;
+                return;
+            }
         }
+        finish.firstUnfinished = b + 1;
+    }
+}
+
+void NetClient::finishDelivery(std::vector<ReceivedBatch*>& batches, size_t firstUnfinished, bool keepRest)
+{
+    std::vector<ReceivedBatch*> done(batches.begin(), batches.begin() + std::min(firstUnfinished, batches.size()));
+    std::vector<ReceivedBatch*> rest(batches.begin() + done.size(), batches.end());
+    if (keepRest && !rest.empty())
+    {
+        // Before anything the reactor queued meanwhile: the order of the messages stays.
+        FastMutex::ScopedLock lock(m_recvMutex);
+        m_received.insert(m_received.begin(), rest.begin(), rest.end());
+    }
+    else
+    {
+        // Dropped undelivered (the sink ended the delivery): they no longer count.
+        for (size_t i = 0; i < rest.size(); ++i)
+        {
+            m_receivedBytes -= rest[i]->weightFrom(rest[i]->next);
+        }
+        done.insert(done.end(), rest.begin(), rest.end());
+    }
+    recycleBatches(done);
+    batches.clear();
+    // Once a burst has been taken in, the memory it needed goes back to the system: the reactor
+    // thread's allocations otherwise stay with its heap.
+    if (m_receivedBytes.load() == 0 && m_receivedPeak.load() >= kTrimAfterBytes)
+    {
+        m_receivedPeak = 0;
+        malloc_trim(0);
     }
 }
 
@@ -447,7 +561,15 @@ void NetClient::recycleBatches(std::vector<ReceivedBatch*>& batches)
 {
     for (size_t i = 0; i < batches.size(); ++i)
     {
-        batches[i]->clear();
+        ReceivedBatch& batch = *batches[i];
+        batch.clear();
+        if (batch.capacity > kMaxSpareBatchBytes)
+        {
+            free(batch.bytes);
+            batch.bytes = nullptr;
+            batch.capacity = 0;
+            std::vector<ReceivedBatch::Record>().swap(batch.records);
+        }
     }
     size_t kept = 0;
     {
@@ -561,7 +683,7 @@ void NetClient::update(float dt)
         lua_settop(L, top);
         return true;
     };
-    deliverReceived(toLua);
+    deliverReceived(toLua, s_deliveryBudget.load());
     release();
 }
 
@@ -773,6 +895,11 @@ void NetClient::handOverParsedLocked()
     if (!m_pFilling || m_pFilling->records.empty())
     {
         return;
+    }
+    size_t received = m_receivedBytes += m_pFilling->weightFrom(0);
+    if (received > m_receivedPeak.load())
+    {
+        m_receivedPeak = received;
     }
     FastMutex::ScopedLock lock(m_recvMutex);
     m_received.push_back(m_pFilling);
@@ -1115,6 +1242,7 @@ bool NetClient::onWritable()
                 // The socket took less than offered: it is full.
                 return true;
             }
+            m_sendBytes -= frame.getWritedDataSize();
             m_currentFrame = NULL;
             takeNextFrame();
         }

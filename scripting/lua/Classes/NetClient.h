@@ -146,7 +146,9 @@ public:
     void connect(const std::string& host, unsigned short port);
     void close();
     // Frames and queues the body's unread bytes (none for a null body); the body's cursors stay.
-    void send(unsigned char first, unsigned char second, const SharedPtr<MemoryDataStream>& body);
+    // False (and a log line) when the frame would take the queued bytes past the send limit: the
+    // frame is not queued.
+    bool send(unsigned char first, unsigned char second, const SharedPtr<MemoryDataStream>& body);
     // Per frame: the state report, then the delivery of the received messages.
     virtual void update(float dt);
     // Hands the state to the state function when it differs from the last one reported.
@@ -156,10 +158,15 @@ public:
     // byte; the stream is valid during the call only (a copy of it kept past the call keeps its
     // bytes). Returns false to end the delivery: the messages not handed yet are dropped.
     typedef bool (*MessageSink)(void* context, const S2CMsgHeader& header, NetStream& body);
-    // Takes every message received so far and hands each, in arrival order, to the sink.
-    void deliverReceived(MessageSink sink, void* context);
+    // Takes every message received so far and hands each, in arrival order, to the sink. With a
+    // budget (seconds), the delivery ends once that time has passed (one message at least) and the
+    // rest waits, in order, for the next delivery.
+    void deliverReceived(MessageSink sink, void* context, double budgetSeconds = 0);
     // The same with any callable `bool fn(const S2CMsgHeader&, NetStream&)`.
-    template <class F> void deliverReceived(F& fn) { deliverReceived(&callSink<F>, &fn); }
+    template <class F> void deliverReceived(F& fn, double budgetSeconds = 0)
+    {
+        deliverReceived(&callSink<F>, &fn, budgetSeconds);
+    }
     // Whether a message is waiting for delivery.
     bool hasReceived();
     // Moves every received message into `out` (appended, in order), each with a body of its own.
@@ -231,6 +238,21 @@ public:
     // Size of the receive buffer made at each connect, 1 MiB by default (at least 16 bytes).
     static void setReceiveBufferSize(unsigned int bytes);
     static unsigned int getReceiveBufferSize();
+    // Per client: received messages not yet handed to Lua (bodies and bookkeeping) and frames not
+    // yet written, 64 MiB each by default. A client whose received messages reach the limit is not
+    // read from until Lua has taken some (TCP then slows the server down; nothing is dropped); a
+    // send past the send limit is refused.
+    static void setQueueLimits(size_t receivedBytes, size_t sendBytes);
+    static size_t getMaxReceivedBytes();
+    static size_t getMaxSendBytes();
+    // How long one frame's update hands received messages to Lua at most (8 ms by default; 0: all
+    // of them); the rest follow in the next frames, in order.
+    static void setDeliveryBudget(double seconds);
+    static double getDeliveryBudget();
+    // Reactor thread: whether the received messages have reached their limit.
+    bool isReceiveFull() const;
+    size_t getReceivedBytes() const { return m_receivedBytes.load(); }
+    size_t getSendBytes() const { return m_sendBytes.load(); }
 
 private:
     // Received messages travel from the reactor to the main thread in batches: the bodies cut from
@@ -255,6 +277,9 @@ private:
     void handOverParsedLocked();
     ReceivedBatch& fillingBatch();
     void recycleBatches(std::vector<ReceivedBatch*>& batches);
+    // The end of a delivery: batches before firstUnfinished are done; the others go back to the
+    // front of the queue when keepRest, or are dropped.
+    void finishDelivery(std::vector<ReceivedBatch*>& batches, size_t firstUnfinished, bool keepRest);
     void dropLargeBody();
     // With the I/O mutex held.
     void closeSocketLocked(bool fromMainThread);
@@ -284,6 +309,11 @@ private:
     // delivered ones kept for reuse.
     std::vector<ReceivedBatch*> m_received;
     std::vector<ReceivedBatch*> m_spareBatches;
+    // Weight of the received messages not yet delivered, and bytes of the frames not yet written.
+    std::atomic<size_t> m_receivedBytes{0};
+    std::atomic<size_t> m_sendBytes{0};
+    // The most the received messages weighed since memory was last given back.
+    std::atomic<size_t> m_receivedPeak{0};
     FastMutex m_sendMutex;
     std::list<SharedPtr<MemoryDataStream>> m_sendQueue;
     // Frames the reactor took from the send queue, in order, not written yet (I/O mutex): they

@@ -171,14 +171,19 @@ bool NetReactor::runPass(std::vector<pollfd>& fds)
                 if (clients[i]->prepareForPass())
                 {
                     const Net::Socket& socket = clients[i]->getSocket();
-                    readList.push_back(socket);
+                    // A client whose received messages wait for Lua in full is not read from.
+                    bool reading = !clients[i]->isReceiveFull();
+                    if (reading)
+                    {
+                        readList.push_back(socket);
+                    }
                     writeList.push_back(socket);
                     errorList.push_back(socket);
-                    pollfd fd = {socket.impl()->sockfd(), POLLIN, 0};
+                    pollfd fd = {socket.impl()->sockfd(), static_cast<short>(reading ? POLLIN : 0), 0};
                     fds.push_back(fd);
                 }
             }
-            if (readList.empty())
+            if (writeList.empty())
             {
                 for (size_t i = 0; i < clients.size(); ++i)
                 {

@@ -4,7 +4,6 @@
 #include "CCDialogHost.h"
 #include "CCLocationDelegateToLua.h"
 #include "CCLuaEngine.h"
-#include "CCLuaAllocator.h"
 #include "CCLuaCompiler.h"
 #include "CCLuaObjcBridge.h"
 #include "LuaPluginListeners.h"
@@ -278,7 +277,7 @@ CCLuaStack::~CCLuaStack(void) {}
 bool CCLuaStack::init(void)
 {
     // The order matters: later steps rely on globals made by earlier ones.
-    m_state = CCLuaAllocator::newState();
+    m_state = luaL_newstate();
     luaL_openlibs(m_state);
     openScriptBindings(m_state);
     // compileLua is the binding's last global.

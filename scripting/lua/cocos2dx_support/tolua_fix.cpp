@@ -9,6 +9,10 @@
 #include "tolua_event.h"
 
 #include <cstdio>
+#include <cxxabi.h>
+#include <map>
+#include <string>
+#include <typeinfo>
 #include <cstdlib>
 #include <set>
 
@@ -153,6 +157,59 @@ void newRegistryTable(lua_State* L, const char* key)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+// Whether a class, or a class it derives from, is named `name` (without its namespaces). The
+// walk follows the C++ runtime's own description of the class hierarchy.
+bool classNamed(const std::type_info& type, const std::string& name)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), NULL, NULL, &status);
+    std::string full = status == 0 && demangled ? demangled : type.name();
+    free(demangled);
+    size_t colons = full.rfind("::");
+    if ((colons == std::string::npos ? full : full.substr(colons + 2)) == name)
+    {
+        return true;
+    }
+    if (const abi::__si_class_type_info* single = dynamic_cast<const abi::__si_class_type_info*>(&type))
+    {
+        return classNamed(*single->__base_type, name);
+    }
+    if (const abi::__vmi_class_type_info* multiple = dynamic_cast<const abi::__vmi_class_type_info*>(&type))
+    {
+        for (unsigned int i = 0; i < multiple->__base_count; ++i)
+        {
+            if (classNamed(*multiple->__base_info[i].__base_type, name))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// tolua.cast of an engine object to an engine class: allowed only when the object's dynamic class
+// is that class or derives from it. Other casts are the runtime's as before.
+bool checkEngineCast(lua_State* L, int lo, void* p, const char* type)
+{
+    if (!tolua_istype(L, lo, "CCObject"))
+    {
+        return true;
+    }
+    if (!tolua_isa(L, type, "CCObject"))
+    {
+        return true;
+    }
+    const std::type_info& dynamicType = typeid(*static_cast<CCObject*>(p));
+    static std::map<std::pair<const std::type_info*, std::string>, bool> s_answers;
+    std::pair<const std::type_info*, std::string> key(&dynamicType, type);
+    std::map<std::pair<const std::type_info*, std::string>, bool>::iterator it = s_answers.find(key);
+    if (it == s_answers.end())
+    {
+        it = s_answers.insert(std::make_pair(key, classNamed(dynamicType, type))).first;
+    }
+    return it->second;
+}
+
 void setField(lua_State* L, const char* name, lua_CFunction func)
 {
     lua_pushstring(L, name);
@@ -203,6 +260,7 @@ TOLUA_API void toluafix_open(lua_State* L)
     }
     lua_pop(L, 1);
 
+    tolua_setcastcheck(checkEngineCast);
     lua_register(L, "functionToString", functionToString);
     lua_register(L, "simulateClick", lua_simulateClick);
     lua_register(L, "executeString", executeString);

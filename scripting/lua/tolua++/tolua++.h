@@ -110,6 +110,10 @@ TOLUA_API int tolua_isusertypearray(lua_State* L, int lo, const char* type, int 
 
 TOLUA_API void tolua_open(lua_State* L);
 
+// Decides whether tolua.cast may present the object p, boxed at lo, as `type`; false answers nil.
+typedef bool (*tolua_CastCheck)(lua_State* L, int lo, void* p, const char* type);
+TOLUA_API void tolua_setcastcheck(tolua_CastCheck check);
+
 TOLUA_API void* tolua_copy(lua_State* L, void* value, unsigned int size);
 TOLUA_API int tolua_register_gc(lua_State* L, int lo);
 TOLUA_API int tolua_default_collect(lua_State* L);

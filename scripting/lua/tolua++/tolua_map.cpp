@@ -187,6 +187,8 @@ int tolua_bnd_releaseownership(lua_State* L)
     return 1;
 }
 
+tolua_CastCheck s_castCheck = NULL;
+
 int tolua_bnd_cast(lua_State* L)
 {
     // Only a box of the binding (or a table inheriting from one) holds an object pointer.
@@ -199,7 +201,8 @@ int tolua_bnd_cast(lua_State* L)
         luaL_getmetatable(L, s);
         bool known = lua_istable(L, -1);
         lua_pop(L, 1);
-        if (known)
+        // A cast the object's real class does not allow would let methods read the wrong memory.
+        if (known && (!s_castCheck || s_castCheck(L, 1, v, s)))
         {
             tolua_pushusertype(L, v, s);
             return 1;
@@ -811,4 +814,9 @@ void tolua_pushubox(lua_State* L, int mt)
         lua_pushliteral(L, "tolua_ubox");
         lua_rawget(L, LUA_REGISTRYINDEX);
     }
+}
+
+TOLUA_API void tolua_setcastcheck(tolua_CastCheck check)
+{
+    s_castCheck = check;
 }

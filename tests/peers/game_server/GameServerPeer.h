@@ -265,6 +265,8 @@ public:
     }
 
     int fd() const { return m_fd; }
+    // Bytes the connection has written so far.
+    size_t bytesSent() const { return m_bytesSent.load(); }
 
 private:
     void readLoop()

@@ -531,6 +531,34 @@ bool HttpPeer::answer(Connection& connection, const Request& request)
         }
         return false;
     }
+    if (path == "/trickle")
+    {
+        // One byte every `every` milliseconds until released, the hold limit passes or the client
+        // goes away.
+        long long announce = numberOr(query, "announce", 1000000);
+        long long every = numberOr(query, "every", 200);
+        if (!connection.writeAll(statusLine(200) + "Content-Length: " + std::to_string(announce) + "\r\n\r\n"))
+        {
+            return false;
+        }
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(m_holdLimit);
+        for (long long sent = 0; sent < announce && std::chrono::steady_clock::now() < end; ++sent)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_released.wait_for(lock, std::chrono::milliseconds(every),
+                                        [this] { return m_releaseCount > 0 || m_stopping.load(); }))
+                {
+                    break;
+                }
+            }
+            if (!connection.writeAll("t"))
+            {
+                break;
+            }
+        }
+        return false;
+    }
     if (path == "/drop")
     {
         return false;

@@ -11,6 +11,7 @@
 //   /chunked/<n>                 n bytes in chunked transfer encoding, no Content-Length
 //   /length?announce=N&send=M    announces N bytes, sends M of them and closes the connection
 //   /stall?announce=N&send=M     announces N bytes, sends M, then sends nothing until released
+//   /trickle?announce=N&every=T  announces N bytes and sends one every T milliseconds until released
 //   /drop                        closes the connection without an answer
 //   /hold/<anything>             answers "held" only once released (tests count requests in flight)
 //   /cookie                      "ok" with a Set-Cookie header
