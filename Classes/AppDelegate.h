@@ -15,6 +15,10 @@ public:
     virtual void applicationWillEnterForeground();
     virtual void applicationDidReceiveMemoryWarning();
     virtual void restart();
+
+private:
+    // The music was playing when the application went to the background; it plays again on return.
+    bool m_bMusicPausedForBackground;
 };
 
 #endif
