@@ -37,6 +37,14 @@ protected:
         lua_setglobal(L, "mapDir");
     }
 
+    void TearDown() override
+    {
+        // The scripts' objects go while the GL context and the caches they use are still there.
+        lua("map, layer, group = nil, nil, nil");
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        spritetest::SpriteTest::TearDown();
+    }
+
     std::string lua(const std::string& code)
     {
         int top = lua_gettop(L);
