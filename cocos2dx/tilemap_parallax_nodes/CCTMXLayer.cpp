@@ -5,9 +5,11 @@
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/CCPointExtension.h"
+#include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 NS_CC_BEGIN
@@ -342,18 +344,84 @@ void CCTMXLayer::setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned 
 
 CCSprite* CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos)
 {
-    CCRect rect = m_pTileSet->rectForGID(gid);
-    rect = CC_RECT_PIXELS_TO_POINTS(rect);
-
     unsigned int z = (unsigned int)(pos.x + pos.y * m_tLayerSize.width);
-    CCSprite* tile = reusedTileWithRect(rect);
-    setupTileSprite(tile, pos, gid);
-
     // Tiles are appended in cell order: the quad goes last.
     unsigned int indexForZ = (unsigned int)m_vAtlasIndexArray.size();
-    insertQuadFromSprite(tile, indexForZ);
+
+    if (gid & kCCTMXTileDiagonalFlag)
+    {
+        // Turned tiles: the sprite works out the rotation.
+        CCRect rect = m_pTileSet->rectForGID(gid);
+        rect = CC_RECT_PIXELS_TO_POINTS(rect);
+        CCSprite* tile = reusedTileWithRect(rect);
+        setupTileSprite(tile, pos, gid);
+        insertQuadFromSprite(tile, indexForZ);
+    }
+    else
+    {
+        // The quad a sprite set up by setupTileSprite would make, written straight away: a map
+        // holds many thousands of tiles.
+        while (m_pobTextureAtlas->getCapacity() == m_pobTextureAtlas->getTotalQuads())
+        {
+            unsigned int before = m_pobTextureAtlas->getCapacity();
+            increaseAtlasCapacity();
+            if (m_pobTextureAtlas->getCapacity() == before)
+            {
+                return NULL;
+            }
+        }
+        ccV3F_C4B_T2F_Quad quad;
+        tileQuad(gid, pos, &quad);
+        m_pobTextureAtlas->insertQuad(&quad, indexForZ);
+    }
     m_vAtlasIndexArray.push_back(z);
-    return tile;
+    return NULL;
+}
+
+void CCTMXLayer::tileQuad(unsigned int gid, const CCPoint& pos, ccV3F_C4B_T2F_Quad* quad)
+{
+    CCTexture2D* texture = m_pobTextureAtlas->getTexture();
+    float atlasWidth = (float)texture->getPixelsWide();
+    float atlasHeight = (float)texture->getPixelsHigh();
+    CCRect rect = m_pTileSet->rectForGID(gid);
+
+    float left = rect.origin.x / atlasWidth;
+    float right = (rect.origin.x + rect.size.width) / atlasWidth;
+    float top = rect.origin.y / atlasHeight;
+    float bottom = (rect.origin.y + rect.size.height) / atlasHeight;
+    if (gid & kCCTMXTileHorizontalFlag)
+    {
+        std::swap(left, right);
+    }
+    if (gid & kCCTMXTileVerticalFlag)
+    {
+        std::swap(top, bottom);
+    }
+    quad->bl.texCoords.u = left;
+    quad->bl.texCoords.v = bottom;
+    quad->br.texCoords.u = right;
+    quad->br.texCoords.v = bottom;
+    quad->tl.texCoords.u = left;
+    quad->tl.texCoords.v = top;
+    quad->tr.texCoords.u = right;
+    quad->tr.texCoords.v = top;
+
+    CCPoint corner = positionAt(pos);
+    float w = rect.size.width / m_fContentScaleFactor;
+    float h = rect.size.height / m_fContentScaleFactor;
+    float z = (float)vertexZForPos(pos);
+    quad->bl.vertices = vertex3(corner.x, corner.y, z);
+    quad->br.vertices = vertex3(corner.x + w, corner.y, z);
+    quad->tl.vertices = vertex3(corner.x, corner.y + h, z);
+    quad->tr.vertices = vertex3(corner.x + w, corner.y + h, z);
+
+    // Premultiplied textures take the opacity in the colour as well, as sprites do.
+    GLubyte c = texture->hasPremultipliedAlpha() ? (GLubyte)(255 * m_cOpacity / 255.0f) : 255;
+    ccColor4B color = {c, c, c, m_cOpacity};
+    quad->bl.colors = color;
+    quad->br.colors = color;
+    quad->tl.colors = color;
+    quad->tr.colors = color;
 }
 
 CCSprite* CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos)

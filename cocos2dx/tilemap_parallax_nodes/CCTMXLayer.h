@@ -86,6 +86,8 @@ private:
     CCPoint calculateLayerOffset(const CCPoint& offset);
 
     CCSprite* appendTileForGID(unsigned int gid, const CCPoint& pos);
+    // The quad of an unturned tile, as its sprite would have it.
+    void tileQuad(unsigned int gid, const CCPoint& pos, ccV3F_C4B_T2F_Quad* quad);
     CCSprite* insertTileForGID(unsigned int gid, const CCPoint& pos);
     CCSprite* updateTileForGID(unsigned int gid, const CCPoint& pos);
 
