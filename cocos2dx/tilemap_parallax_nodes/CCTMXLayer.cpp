@@ -16,8 +16,9 @@ NS_CC_BEGIN
 
 CCTMXLayer::CCTMXLayer()
     : m_cOpacity(255), m_uMinGID(0), m_uMaxGID(0), m_nVertexZvalue(0), m_bUseAutomaticVertexZ(false),
-      m_pReusedTile(NULL), m_fContentScaleFactor(1.0f), m_tLayerSize(CCSizeZero), m_tMapTileSize(CCSizeZero),
-      m_pTiles(NULL), m_pTileSet(NULL), m_uLayerOrientation(CCTMXOrientationOrtho), m_pProperties(NULL)
+      m_pReusedTile(NULL), m_fContentScaleFactor(1.0f), m_bTilesSetUp(false), m_tLayerSize(CCSizeZero),
+      m_tMapTileSize(CCSizeZero), m_pTiles(NULL), m_pTileSet(NULL),
+      m_uLayerOrientation(CCTMXOrientationOrtho), m_pProperties(NULL)
 {
 }
 
@@ -177,10 +178,12 @@ void CCTMXLayer::setProperties(CCDictionary* val)
 
 void CCTMXLayer::setupTiles()
 {
-    if (!m_pTiles)
+    // A second call would give every tile a second quad.
+    if (!m_pTiles || m_bTilesSetUp)
     {
         return;
     }
+    m_bTilesSetUp = true;
     if (m_pTileSet)
     {
         m_pTileSet->m_tImageSize = m_pobTextureAtlas->getTexture()->getContentSizeInPixels();

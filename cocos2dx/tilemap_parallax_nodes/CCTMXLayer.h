@@ -115,6 +115,7 @@ protected:
     // Cell index of every quad, in quad order (ascending).
     std::vector<unsigned int> m_vAtlasIndexArray;
     float m_fContentScaleFactor;
+    bool m_bTilesSetUp;
 
     CCSize m_tLayerSize;
     CCSize m_tMapTileSize;

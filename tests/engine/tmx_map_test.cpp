@@ -87,7 +87,9 @@ TEST_F(TmxMapTest, EveryEncodingGivesTheSameCells)
             EXPECT_EQ(gids[i], layer->tileGIDAt(ccp(i % 3, i / 3), &f)) << i;
             EXPECT_EQ(flags[i], (unsigned int)f) << i;
         }
-        // One quad per tile that is not empty.
+        // One quad per tile that is not empty, however often the tiles are set up.
+        EXPECT_EQ(5u, layer->getTextureAtlas()->getTotalQuads());
+        layer->setupTiles();
         EXPECT_EQ(5u, layer->getTextureAtlas()->getTotalQuads());
     }
 }
