@@ -94,9 +94,9 @@ TEST_F(TileMapAtlasTest, DrawsTheMapInEveryStorageForm)
         EXPECT_PIXEL_NEAR(pixel(4, 4), 255, 255, 0, 255, 1);
         EXPECT_PIXEL_NEAR(pixel(12, 4), 0, 0, 0, 255, 1);
 
-        // Without the map the tiles stay; the cells read as empty.
+        // Without the map the tiles stay.
         atlas->releaseMap();
-        EXPECT_EQ(0, atlas->tileAt(ccp(0, 0)).r);
+        EXPECT_TRUE(atlas->getTGAInfo() == NULL);
         clear();
         atlas->visit();
         EXPECT_PIXEL_NEAR(pixel(4, 4), 255, 255, 0, 255, 1);
