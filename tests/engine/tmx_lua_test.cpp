@@ -19,6 +19,8 @@ protected:
     {
         spritetest::SpriteTest::SetUp();
         writePng("tiles.png", tilesetPicture());
+        // Installed, so that engine objects leave the Lua side when they go.
+        CCScriptEngineManager::sharedManager()->setScriptEngine(CCLuaEngine::defaultEngine());
         L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
         std::vector<unsigned int> cells = {1, 2, 0, 4 | kCCTMXTileHorizontalFlag};
         std::string text =
@@ -43,6 +45,7 @@ protected:
         lua("map, layer, group = nil, nil, nil");
         lua_gc(L, LUA_GCCOLLECT, 0);
         spritetest::SpriteTest::TearDown();
+        CCScriptEngineManager::sharedManager()->removeScriptEngine();
     }
 
     std::string lua(const std::string& code)
