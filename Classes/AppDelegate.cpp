@@ -2,6 +2,7 @@
 #include "CCFileUtilsPackage.h"
 #include "CCLuaEngine.h"
 #include "NetSystem.h"
+#include "SimpleAudioEngine.h"
 #include "cocos2d.h"
 
 USING_NS_CC;
@@ -14,7 +15,7 @@ CCLuaEngine* currentLuaEngine()
 }
 } // namespace
 
-AppDelegate::AppDelegate()
+AppDelegate::AppDelegate() : m_bMusicPausedForBackground(false)
 {
     // From here on every resource read goes through the game's manifest; it lives for the process.
     if (!CCFileUtilsPackage::getSingletonPtr())
@@ -71,10 +72,22 @@ void AppDelegate::applicationDidEnterBackground()
             engine->getNetSystem()->stopAll();
         }
     }
+    // Only music that plays is paused, so music the game paused itself stays paused on return.
+    CocosDenshion::SimpleAudioEngine* audio = CocosDenshion::SimpleAudioEngine::sharedEngine();
+    if (audio->isBackgroundMusicPlaying())
+    {
+        audio->pauseBackgroundMusic();
+        m_bMusicPausedForBackground = true;
+    }
 }
 
 void AppDelegate::applicationWillEnterForeground()
 {
+    if (m_bMusicPausedForBackground)
+    {
+        m_bMusicPausedForBackground = false;
+        CocosDenshion::SimpleAudioEngine::sharedEngine()->resumeBackgroundMusic();
+    }
     CCLuaEngine* engine = currentLuaEngine();
     if (engine)
     {

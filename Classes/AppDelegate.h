@@ -23,6 +23,8 @@ public:
 
 private:
     bool m_bShutDown = false;
+    // The music was playing when the application went to the background; it plays again on return.
+    bool m_bMusicPausedForBackground;
 };
 
 #endif

@@ -17,6 +17,7 @@
 #include "include/CCProtocols.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
+#include "label_nodes/CCLabelAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
@@ -27,6 +28,7 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCNotificationCenter.h"
 #include "support/CCPointExtension.h"
+#include "support/CCStatsFont.h"
 #include "support/user_default/CCUserDefault.h"
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
@@ -61,7 +63,8 @@ CCDirector::CCDirector(void)
       m_bNextDeltaTimeZero(false), m_eProjection(kCCDirectorProjectionDefault), m_fContentScaleFactor(1.0f),
       m_pNotificationNode(NULL), m_pProjectionDelegate(NULL), m_pScheduler(NULL), m_pActionManager(NULL),
       m_pTouchDispatcher(NULL), m_pKeypadDispatcher(NULL), m_pAccelerometer(NULL), m_fDeltaTime(0.0f),
-      m_fSpeed(1.0f), m_pBackgroundSprite(NULL), m_pLocationManager(NULL)
+      m_fSpeed(1.0f), m_pBackgroundSprite(NULL), m_pLocationManager(NULL),
+      m_pFPSLabel(NULL), m_pSPFLabel(NULL), m_pDrawsLabel(NULL)
 {
 }
 
@@ -125,6 +128,9 @@ CCDirector::~CCDirector(void)
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pBackgroundSprite);
     CC_SAFE_DELETE(m_pLocationManager);
+    CC_SAFE_RELEASE(m_pFPSLabel);
+    CC_SAFE_RELEASE(m_pSPFLabel);
+    CC_SAFE_RELEASE(m_pDrawsLabel);
     CC_SAFE_RELEASE(m_pTouchDispatcher);
     CC_SAFE_RELEASE(m_pKeypadDispatcher);
     CC_SAFE_DELETE(m_pAccelerometer);
@@ -651,6 +657,11 @@ void CCDirector::purgeDirector()
 
     releaseBackground();
 
+    // The labels' texture belongs to the GL context that ends with the view.
+    CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+    CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+    CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+
     // purge bitmap cache
     CCLabelBMFont::purgeCachedData();
 
@@ -754,7 +765,6 @@ void CCDirector::resume(void)
 
 void CCDirector::showStats(void)
 {
-    // Frame-rate figures are kept; the labels that show them come with the label classes.
     m_uFrames++;
     m_fAccumDt += m_fDeltaTime;
 
@@ -763,6 +773,23 @@ void CCDirector::showStats(void)
         m_fFrameRate = m_uFrames / m_fAccumDt;
         m_uFrames = 0;
         m_fAccumDt = 0;
+        if (m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel)
+        {
+            char text[32];
+            snprintf(text, sizeof(text), "%.3f", m_fSecondsPerFrame);
+            m_pSPFLabel->setString(text);
+            snprintf(text, sizeof(text), "%.1f", m_fFrameRate);
+            m_pFPSLabel->setString(text);
+            // The scene's draws of this frame; the labels' own come after the count is taken.
+            snprintf(text, sizeof(text), "%lu", (unsigned long)g_uNumberOfDraws);
+            m_pDrawsLabel->setString(text);
+        }
+    }
+    if (m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel && m_pobOpenGLView)
+    {
+        m_pDrawsLabel->visit();
+        m_pFPSLabel->visit();
+        m_pSPFLabel->visit();
     }
 
     g_uNumberOfDraws = 0;
@@ -775,7 +802,36 @@ void CCDirector::calculateMPF()
 
 void CCDirector::createStatsLabel()
 {
-    // The statistics labels need the label classes; nothing to create yet.
+    CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+    CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+    CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+    if (!m_pobOpenGLView)
+    {
+        return;
+    }
+    CCTexture2D* texture = ccStatsCreateDigitTexture();
+    if (!texture)
+    {
+        return;
+    }
+    CCLabelAtlas** labels[3] = {&m_pFPSLabel, &m_pSPFLabel, &m_pDrawsLabel};
+    const char* initial[3] = {"00.0", "0.000", "000"};
+    for (int i = 0; i < 3; ++i)
+    {
+        CCLabelAtlas* label = new CCLabelAtlas();
+        // Digits keep their pixel size whatever the content scale.
+        label->setIgnoreContentScaleFactor(true);
+        label->initWithString(initial[i], texture, kCCStatsGlyphWidth, kCCStatsGlyphHeight, kCCStatsFirstChar);
+        *labels[i] = label;
+    }
+    texture->release();
+
+    // Stacked upwards from the corner: frames per second, seconds per frame, draw calls.
+    float factor = m_obWinSizeInPoints.height / 320.0f;
+    CCPoint origin = CC_DIRECTOR_FPS_POSITION;
+    m_pDrawsLabel->setPosition(ccpAdd(ccp(0, 34 * factor), origin));
+    m_pSPFLabel->setPosition(ccpAdd(ccp(0, 17 * factor), origin));
+    m_pFPSLabel->setPosition(origin);
 }
 
 void CCDirector::setContentScaleFactor(float scaleFactor)

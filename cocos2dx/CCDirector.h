@@ -32,6 +32,7 @@ class CCKeypadDispatcher;
 class CCAccelerometer;
 class CCLocationManager;
 class CCArray;
+class CCLabelAtlas;
 
 /**
  * Runs the game: owns the scene stack, the scheduler and the action manager, computes the frame
@@ -57,8 +58,8 @@ public:
     virtual void setAnimationInterval(double dValue) = 0;
 
     inline bool isDisplayStats(void) { return m_bDisplayStats; }
-    // The statistics labels come with the label classes; until then the flag only keeps the
-    // frame-rate figures up to date and nothing is drawn.
+    // Draws the draw calls, seconds per frame and frames per second of the last interval in the
+    // lower-left corner (in that order from the top), with digits made in code.
     inline void setDisplayStats(bool bDisplayStats) { m_bDisplayStats = bDisplayStats; }
 
     // Seconds the last frame took to draw (measured while the statistics are on).
@@ -234,6 +235,11 @@ protected:
     std::string m_strDrawBackground;
     CCSprite* m_pBackgroundSprite;
     CCLocationManager* m_pLocationManager;
+
+    // The statistics labels (retained), made with the view.
+    CCLabelAtlas* m_pFPSLabel;
+    CCLabelAtlas* m_pSPFLabel;
+    CCLabelAtlas* m_pDrawsLabel;
 
     // The view keeps the director's window size in step with its design resolution.
     friend class CCEGLViewProtocol;

@@ -85,6 +85,11 @@
 #include "particle_nodes/CCParticleExamples.h"
 #include "particle_nodes/CCParticleSystem.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
+#include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "draw_nodes/CCDrawNode.h"
 
 // GL and textures

@@ -1,5 +1,6 @@
 #include "CCSprite.h"
 #include "CCDirector.h"
+#include "ccConfig.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"

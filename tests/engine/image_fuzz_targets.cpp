@@ -1,5 +1,6 @@
 #include "image_fuzz_targets.h"
 #include "plist_fuzz_targets.h"
+#include "tmx_fuzz_targets.h"
 
 #include "CCImage.h"
 #include "textures/CCTexturePVR.h"
@@ -85,5 +86,7 @@ const ImageFuzzTarget kImageFuzzTargets[] = {
     {"pvr", fuzzPVRHeader},
     {"plist", fuzzPlistReader},
     {"spriteframes", fuzzSpriteFrameLists},
+    {"tmx", fuzzTMXReader},
+    {"tga", fuzzTGAReader},
 };
 const size_t kImageFuzzTargetCount = sizeof(kImageFuzzTargets) / sizeof(kImageFuzzTargets[0]);

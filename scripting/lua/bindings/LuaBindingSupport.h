@@ -3,6 +3,7 @@
 #define __LUA_BINDING_SUPPORT_H__
 
 #include "CCLuaCompiler.h"
+#include "SimpleAudioEngine.h"
 #include "cocos2d.h"
 #include "tolua++.h"
 #include "tolua_fix.h"
@@ -13,5 +14,6 @@ static_assert(TOLUA_OWNED_COLLECT == 2,
 
 // The declaration files name engine classes without their namespace.
 using namespace cocos2d;
+using namespace CocosDenshion;
 
 #endif

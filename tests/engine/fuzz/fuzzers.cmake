@@ -10,10 +10,11 @@ if(KESTREL_FUZZ)
     endif()
     set(_kestrel_engine_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
     target_compile_options(cocos2dx PRIVATE -fsanitize=fuzzer-no-link)
-    foreach(_name image pvr plist spriteframes)
+    foreach(_name image pvr plist spriteframes tmx tga)
         add_executable(fuzz_${_name} ${_kestrel_engine_fuzz_dir}/fuzz_main.cc
                                      ${_kestrel_engine_fuzz_dir}/../image_fuzz_targets.cpp
-                                     ${_kestrel_engine_fuzz_dir}/../plist_fuzz_targets.cpp)
+                                     ${_kestrel_engine_fuzz_dir}/../plist_fuzz_targets.cpp
+                                     ${_kestrel_engine_fuzz_dir}/../tmx_fuzz_targets.cpp)
         target_include_directories(fuzz_${_name} PRIVATE ${_kestrel_engine_fuzz_dir}/..)
         target_compile_definitions(fuzz_${_name} PRIVATE FUZZ_TARGET_NAME="${_name}")
         target_compile_options(fuzz_${_name} PRIVATE -fsanitize=fuzzer)
