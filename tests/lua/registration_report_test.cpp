@@ -91,27 +91,28 @@ TEST_F(LuaTest, CoverageReportListsWhereTheBindingDriftsFromTheEngines)
     size_t section = report.find("## Against the engine's 2.1 surface");
     ASSERT_NE(std::string::npos, section);
     std::string drift = report.substr(section);
-    // Each member listed as missing is indeed nowhere on the class's chain.
-    for (const char* className : {"CCControlButton", "CCScale9Sprite", "CCImage", "CCTexture2D"})
+    // Each function listed as missing is indeed nowhere on its class's chain (or among the globals).
+    int listed = 0;
+    for (size_t row = drift.find("\n- "); row != std::string::npos; row = drift.find("\n- ", row + 1))
     {
-        size_t row = drift.find(std::string("\n- ") + className + ": ");
-        ASSERT_NE(std::string::npos, row) << className;
-        std::string line = drift.substr(row + 1, drift.find('\n', row + 1) - row - 1);
-        int listed = 0;
+        std::string line = drift.substr(row + 3, drift.find('\n', row + 1) - row - 3);
+        std::string owner = line.substr(0, line.find(": "));
+        std::string table = owner == "(global)" ? "_G" : owner;
         for (size_t at = line.find('`'); at != std::string::npos; at = line.find('`', at + 1))
         {
             size_t close = line.find('`', at + 1);
             std::string name = line.substr(at + 1, close - at - 1);
-            if (line.compare(close + 1, 9, " missing;") == 0 || line.compare(close + 1, 8, " missing") == 0)
+            if (line.compare(close + 1, 8, " missing") == 0 &&
+                line.compare(close + 1, 15, " missing (prop") != 0)
             {
-                EXPECT_EQ("nil", eval(std::string("return ") + className + "['" + name + "']"))
-                    << className << ":" << name;
+                EXPECT_EQ("nil", eval("return (" + table + " or {})['" + name + "']"))
+                    << owner << ":" << name;
                 ++listed;
             }
             at = close;
         }
-        EXPECT_GT(listed, 0) << className;
     }
+    EXPECT_GT(listed, 0);
     // What now takes the engine's calls is not listed; a class the fixed type list leaves out is.
     auto row = [&drift](const std::string& name)
     {
