@@ -220,3 +220,16 @@ TEST_F(ControlButtonTest, EventHandlersAreHeldPerEventAndGivenUpWithTheirLastEve
     doomed->release();
     EXPECT_FALSE(handlerLive(third));
 }
+
+TEST_F(ControlButtonTest, CurrentTitleFollowsTheButtonsState)
+{
+    CCControlButton* button = addButton();
+    button->setTitleForState(CCString::create("Held"), CCControlStateHighlighted);
+    button->setTitleColorForState(ccc3(200, 10, 20), CCControlStateHighlighted);
+    setGlobal(button, "CCControlButton", "button");
+    EXPECT_EQ("Press|255|Held|200|10",
+              lua("local before, c = button:getCurrentTitle():getCString(), button:getCurrentTitleColor().r\n"
+                  "button:setHighlighted(true)\n"
+                  "local t = button:getCurrentTitleColor()\n"
+                  "return table.concat({before, c, button:getCurrentTitle():getCString(), t.r, t.g}, '|')"));
+}
