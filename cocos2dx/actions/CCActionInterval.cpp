@@ -766,18 +766,29 @@ void CCRotateTo::update(float time)
 //
 CCRotateBy* CCRotateBy::create(float fDuration, float fDeltaAngle)
 {
+    return create(fDuration, fDeltaAngle, fDeltaAngle);
+}
+
+CCRotateBy* CCRotateBy::create(float fDuration, float fDeltaAngleX, float fDeltaAngleY)
+{
     CCRotateBy* pRotateBy = new CCRotateBy();
     // In the pool before init, so that an init stopped by a script error does not leak it.
     pRotateBy->autorelease();
-    pRotateBy->initWithDuration(fDuration, fDeltaAngle);
+    pRotateBy->initWithDuration(fDuration, fDeltaAngleX, fDeltaAngleY);
     return pRotateBy;
 }
 
 bool CCRotateBy::initWithDuration(float fDuration, float fDeltaAngle)
 {
+    return initWithDuration(fDuration, fDeltaAngle, fDeltaAngle);
+}
+
+bool CCRotateBy::initWithDuration(float fDuration, float fDeltaAngleX, float fDeltaAngleY)
+{
     if (CCActionInterval::initWithDuration(fDuration))
     {
-        m_fAngle = fDeltaAngle;
+        m_fAngleX = fDeltaAngleX;
+        m_fAngleY = fDeltaAngleY;
         return true;
     }
     return false;
@@ -788,7 +799,7 @@ CCObject* CCRotateBy::copyWithZone(CCZone* pZone)
     CCZone* pNewZone = NULL;
     CCRotateBy* pCopy = ccActionCopyTarget<CCRotateBy>(pZone, pNewZone);
     CCActionInterval::copyWithZone(pZone);
-    pCopy->initWithDuration(m_fDuration, m_fAngle);
+    pCopy->initWithDuration(m_fDuration, m_fAngleX, m_fAngleY);
     CC_SAFE_DELETE(pNewZone);
     return pCopy;
 }
@@ -796,20 +807,23 @@ CCObject* CCRotateBy::copyWithZone(CCZone* pZone)
 void CCRotateBy::startWithTarget(CCNode* pTarget)
 {
     CCActionInterval::startWithTarget(pTarget);
-    m_fStartAngle = pTarget->getRotation();
+    // The two rotations may differ (a skewing turn), so read each on its own.
+    m_fStartAngleX = pTarget->getRotationX();
+    m_fStartAngleY = pTarget->getRotationY();
 }
 
 void CCRotateBy::update(float time)
 {
     if (m_pTarget)
     {
-        m_pTarget->setRotation(m_fStartAngle + m_fAngle * time);
+        m_pTarget->setRotationX(m_fStartAngleX + m_fAngleX * time);
+        m_pTarget->setRotationY(m_fStartAngleY + m_fAngleY * time);
     }
 }
 
 CCActionInterval* CCRotateBy::reverse(void)
 {
-    return CCRotateBy::create(m_fDuration, -m_fAngle);
+    return CCRotateBy::create(m_fDuration, -m_fAngleX, -m_fAngleY);
 }
 
 //

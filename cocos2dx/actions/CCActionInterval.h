@@ -188,9 +188,11 @@ protected:
 class CC_DLL CCRotateBy : public CCActionInterval
 {
 public:
-    CCRotateBy() : m_fAngle(0), m_fStartAngle(0) {}
+    CCRotateBy() : m_fAngleX(0), m_fStartAngleX(0), m_fAngleY(0), m_fStartAngleY(0) {}
 
     bool initWithDuration(float fDuration, float fDeltaAngle);
+    // Turns the node's x and y rotations by different angles (a skewing turn).
+    bool initWithDuration(float fDuration, float fDeltaAngleX, float fDeltaAngleY);
 
     virtual CCObject* copyWithZone(CCZone* pZone);
     virtual void startWithTarget(CCNode* pTarget);
@@ -198,10 +200,13 @@ public:
     virtual CCActionInterval* reverse(void);
 
     static CCRotateBy* create(float fDuration, float fDeltaAngle);
+    static CCRotateBy* create(float fDuration, float fDeltaAngleX, float fDeltaAngleY);
 
 protected:
-    float m_fAngle;
-    float m_fStartAngle;
+    float m_fAngleX;
+    float m_fStartAngleX;
+    float m_fAngleY;
+    float m_fStartAngleY;
 };
 
 // Moves by a distance.

@@ -180,3 +180,56 @@ TEST_F(ControlButtonTest, StatesChooseTitleColourAndBackgroundAdjustsToTheTitle)
 }
 
 } // namespace
+
+TEST_F(ControlButtonTest, EventHandlersAreHeldPerEventAndGivenUpWithTheirLastEvent)
+{
+    CCControlButton* button = addButton();
+    setGlobal(button, "CCControlButton", "button");
+    // The Lua form: a function for a mask of events, told the event and the control.
+    ASSERT_EQ("", lua("button:addHandleOfControlEvent(recorder('h'), "
+                      "CCControlEventTouchDown + CCControlEventTouchUpInside)"));
+    int h = button->getHandleOfControlEvent(CCControlEventTouchDown);
+    EXPECT_NE(0, h);
+    EXPECT_EQ(h, button->getHandleOfControlEvent(CCControlEventTouchUpInside));
+    EXPECT_EQ(0, button->getHandleOfControlEvent(CCControlEventTouchCancel));
+    tap(240, 160);
+    EXPECT_EQ("h:1,CCControlButton h:32,CCControlButton", events());
+
+    // Letting go of one event keeps the function for the other.
+    button->removeHandleOfControlEvent(CCControlEventTouchDown);
+    EXPECT_TRUE(handlerLive(h));
+    tap(240, 160);
+    EXPECT_EQ("h:32,CCControlButton", events());
+    button->removeHandleOfControlEvent(CCControlEventTouchUpInside);
+    EXPECT_FALSE(handlerLive(h));
+    tap(240, 160);
+    EXPECT_EQ("", events());
+
+    // A replaced function is given up; one held at destruction goes with the control.
+    int first = handler("recorder('first')");
+    int second = handler("recorder('second')");
+    button->addHandleOfControlEvent(first, CCControlEventValueChanged);
+    button->addHandleOfControlEvent(second, CCControlEventValueChanged);
+    EXPECT_FALSE(handlerLive(first));
+    button->sendActionsForControlEvents(CCControlEventValueChanged);
+    EXPECT_EQ("second:256,CCControlButton", events());
+    CCControlButton* doomed = new CCControlButton();
+    ASSERT_TRUE(doomed->initWithTitleAndFontNameAndFontSize("Gone", "Arial", 20));
+    int third = handler("recorder('third')");
+    doomed->addHandleOfControlEvent(third, CCControlEventTouchDown | CCControlEventTouchUpInside);
+    doomed->release();
+    EXPECT_FALSE(handlerLive(third));
+}
+
+TEST_F(ControlButtonTest, CurrentTitleFollowsTheButtonsState)
+{
+    CCControlButton* button = addButton();
+    button->setTitleForState(CCString::create("Held"), CCControlStateHighlighted);
+    button->setTitleColorForState(ccc3(200, 10, 20), CCControlStateHighlighted);
+    setGlobal(button, "CCControlButton", "button");
+    EXPECT_EQ("Press|255|Held|200|10",
+              lua("local before, c = button:getCurrentTitle():getCString(), button:getCurrentTitleColor().r\n"
+                  "button:setHighlighted(true)\n"
+                  "local t = button:getCurrentTitleColor()\n"
+                  "return table.concat({before, c, button:getCurrentTitle():getCString(), t.r, t.g}, '|')"));
+}

@@ -8,6 +8,7 @@
 
 #include "CCImage.h"
 #include "draw_nodes/CCDrawNode.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "platform/CCClock.h"
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCAnimationCache.h"
@@ -368,6 +369,40 @@ TEST_F(DrawingBindingTest, DrawAndClippingNodeErrorTexts)
         EXPECT_EQ(c.message, runError(c.code)) << c.code;
     }
     EXPECT_EQ("", run("clip = nil draw = nil"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The drawing helpers that take point lists, called as scripts for the engine's binding call them.
+TEST_F(DrawingBindingTest, PointListHelpersDrawFromATableOrOnePoint)
+{
+    gltest::pixelProjection(64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ccDrawInit();
+    ASSERT_EQ("",
+              run("ccDrawSolidPoly({ccp(0, 0), ccp(32, 0), ccp(32, 32), ccp(0, 32)}, 4, ccc4f(1, 0, 0, 1))"));
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(16, 16), 255, 0, 0, 255, 0);
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(40, 40), 0, 0, 0, 255, 0);
+    // Only the points asked for: the third point of the table is left out.
+    ASSERT_EQ("", run("ccDrawColor4B(0, 255, 0, 255) ccPointSize(3)\n"
+                      "ccDrawPoints({ccp(40.5, 40.5), ccp(50.5, 50.5), ccp(60.5, 10.5)}, 2)\n"
+                      "ccDrawPoints(ccp(40.5, 10.5), 1)"));
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(40, 40), 0, 255, 0, 255, 0);
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(50, 50), 0, 255, 0, 255, 0);
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(40, 10), 0, 255, 0, 255, 0);
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(60, 10), 0, 0, 0, 255, 0);
+    // An open outline has no closing edge; the circle takes its scales as optional arguments.
+    ASSERT_EQ(
+        "", run("ccDrawColor4B(0, 0, 255, 255) ccDrawPoly({ccp(34.5, 60.5), ccp(62.5, 60.5), ccp(62.5, "
+                "34.5)}, 3, false)\n"
+                "ccDrawCircle(ccp(16, 48), 8, 0, 32, false, 1) ccDrawCircle(ccp(16, 48), 8, 0, 32, false)"));
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(48, 60), 0, 0, 255, 255, 0);
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(62, 48), 0, 0, 255, 255, 0);
+    EXPECT_PIXEL_NEAR(m_pView->readPixel(48, 47), 0, 0, 0, 255, 0);
 }
 
 } // namespace

@@ -119,8 +119,9 @@ TEST_F(LuaTest, OverloadsFallBackToTheEarlierRegistration)
                    "ud:setIntegerForKey('registration.k', 4)\n"
                    "return ud:getIntegerForKey('registration.k'), ud:getIntegerForKey('registration.k', 9),\n"
                    "       ud:getIntegerForKey('registration.none', 6)"));
-    EXPECT_EQ("2|3", eval("local n = CCNode:create(); n:setPosition(ccp(2, 3)); local p = n:getPosition()\n"
-                          "n:setPosition(p.x, p.y); return n:getPositionX(), n:getPositionY()"));
+    EXPECT_EQ("2|3",
+              eval("local n = CCNode:create(); n:setPosition(ccp(2, 3)); local x, y = n:getPosition()\n"
+                   "n:setPosition(x, y); return n:getPositionX(), n:getPositionY()"));
     // The earliest registration raises the error when no form matches.
     std::string error = runError("CCNode:create():addChild('child')");
     EXPECT_EQ(0u, error.find("error in function 'addChild'.")) << error;

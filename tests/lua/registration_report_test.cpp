@@ -66,7 +66,8 @@ TEST_F(LuaTest, CoverageReportListsWhatTheClassTablesHold)
                                        "for k, v in pairs(") +
                            className +
                            ") do\n"
-                           "  if type(k) == 'string' and type(v) == 'function' and not k:find('^[.]') and not k:find('^__') then\n"
+                           "  if type(k) == 'string' and type(v) == 'function' and not k:find('^[.]') and "
+                           "not k:find('^__') then\n"
                            "    names[#names + 1] = k\n"
                            "  end\n"
                            "end\n"
@@ -82,4 +83,51 @@ TEST_F(LuaTest, CoverageReportListsWhatTheClassTablesHold)
         }
         EXPECT_EQ(fromLua, fromReport) << className;
     }
+}
+
+TEST_F(LuaTest, CoverageReportListsWhereTheBindingDriftsFromTheEngines)
+{
+    std::string report = readReport();
+    size_t section = report.find("## Against the engine's 2.1 surface");
+    ASSERT_NE(std::string::npos, section);
+    std::string drift = report.substr(section);
+    // Each function listed as missing is indeed nowhere on its class's chain (or among the globals).
+    int listed = 0;
+    for (size_t row = drift.find("\n- "); row != std::string::npos; row = drift.find("\n- ", row + 1))
+    {
+        std::string line = drift.substr(row + 3, drift.find('\n', row + 1) - row - 3);
+        std::string owner = line.substr(0, line.find(": "));
+        std::string table = owner == "(global)" ? "_G" : owner;
+        for (size_t at = line.find('`'); at != std::string::npos; at = line.find('`', at + 1))
+        {
+            size_t close = line.find('`', at + 1);
+            std::string name = line.substr(at + 1, close - at - 1);
+            if (line.compare(close + 1, 8, " missing") == 0 &&
+                line.compare(close + 1, 15, " missing (prop") != 0)
+            {
+                EXPECT_EQ("nil", eval("return (" + table + " or {})['" + name + "']"))
+                    << owner << ":" << name;
+                ++listed;
+            }
+            at = close;
+        }
+    }
+    EXPECT_GT(listed, 0);
+    // What now takes the engine's calls is not listed; a class the fixed type list leaves out is.
+    auto row = [&drift](const std::string& name)
+    {
+        size_t at = drift.find("\n- " + name + ": ");
+        return at == std::string::npos ? std::string()
+                                       : drift.substr(at + 1, drift.find('\n', at + 1) - at - 1);
+    };
+    const std::pair<const char*, const char*> fixed[] = {
+        {"CCNode", "`getPosition`"},  {"CCDirector", "`endToLua`"},
+        {"(global)", "GL_SRC_ALPHA"}, {"(global)", "kTypeBackClicked"},
+        {"(global)", "`ccDrawPoly`"}, {"CCControl", "`addHandleOfControlEvent`"},
+        {"CCLabelTTF", "`new`"},      {"ccBlendFunc", "`.call`"}};
+    for (const auto& f : fixed)
+    {
+        EXPECT_EQ(std::string::npos, row(f.first).find(f.second)) << f.first << " " << f.second;
+    }
+    EXPECT_NE(std::string::npos, drift.find("\n- CCInteger: no class table"));
 }

@@ -13,12 +13,17 @@ CCControl::CCControl()
       m_bIsOpacityModifyRGB(false), m_eState(CCControlStateNormal), m_pDispatchTable(NULL),
       m_nScriptTapHandler(0), m_nDefaultTouchPriority(0)
 {
+    for (int i = 0; i < kControlEventTotalNumber; i++)
+    {
+        m_aEventHandlers[i] = 0;
+    }
 }
 
 CCControl::~CCControl()
 {
     // The Lua function would otherwise stay referenced for the life of the Lua state.
     unregisterScriptTapHandler();
+    removeHandleOfControlEvent(CCControlEventAllEvents);
     CC_SAFE_RELEASE(m_pDispatchTable);
 }
 
@@ -157,6 +162,15 @@ void CCControl::sendActionsForControlEvents(CCControlEvent controlEvents)
         {
             ((CCInvocation*)pList->objectAtIndex(j))->invoke(this);
         }
+        if (int nHandler = m_aEventHandlers[i])
+        {
+            if (CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+            {
+                char buf[32];
+                snprintf(buf, sizeof(buf), "%u", event);
+                pEngine->executeEvent(nHandler, buf, this, "CCControl");
+            }
+        }
     }
     release();
 }
@@ -276,6 +290,54 @@ void CCControl::unregisterScriptTapHandler(void)
     removeTargetWithActionForControlEvents(CCControlScriptTapHandler::sharedHandler(),
                                            cccontrol_selector(CCControlScriptTapHandler::onEvent),
                                            CCControlEventAllEvents);
+}
+
+void CCControl::addHandleOfControlEvent(int nFunID, CCControlEvent controlEvents)
+{
+    removeHandleOfControlEvent(controlEvents);
+    for (int i = 0; i < kControlEventTotalNumber; i++)
+    {
+        if (controlEvents & (1u << i))
+        {
+            m_aEventHandlers[i] = nFunID;
+        }
+    }
+}
+
+void CCControl::removeHandleOfControlEvent(CCControlEvent controlEvents)
+{
+    for (int i = 0; i < kControlEventTotalNumber; i++)
+    {
+        int nHandler = m_aEventHandlers[i];
+        if (!(controlEvents & (1u << i)) || !nHandler)
+        {
+            continue;
+        }
+        m_aEventHandlers[i] = 0;
+        // One function may serve several events; it is given up when the last of them lets go.
+        bool bStillUsed = false;
+        for (int j = 0; j < kControlEventTotalNumber; j++)
+        {
+            bStillUsed = bStillUsed || m_aEventHandlers[j] == nHandler;
+        }
+        CCScriptEngineProtocol* pEngine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+        if (!bStillUsed && pEngine)
+        {
+            pEngine->removeScriptHandler(nHandler);
+        }
+    }
+}
+
+int CCControl::getHandleOfControlEvent(CCControlEvent controlEvent)
+{
+    for (int i = 0; i < kControlEventTotalNumber; i++)
+    {
+        if (controlEvent == (1u << i))
+        {
+            return m_aEventHandlers[i];
+        }
+    }
+    return 0;
 }
 
 CCControlScriptTapHandler* CCControlScriptTapHandler::sharedHandler()

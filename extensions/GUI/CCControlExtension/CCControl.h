@@ -103,6 +103,12 @@ public:
     void registerScriptTapHandler(int nHandler);
     void unregisterScriptTapHandler(void);
     int getScriptTapHandler() { return m_nScriptTapHandler; }
+    // A Lua function told of each event of the mask (with the event number as a string and the
+    // control); replaces the function held for those events.
+    void addHandleOfControlEvent(int nFunID, CCControlEvent controlEvents);
+    void removeHandleOfControlEvent(CCControlEvent controlEvents);
+    // The Lua function held for one event, 0 for none.
+    int getHandleOfControlEvent(CCControlEvent controlEvent);
 
 protected:
     // The invocations registered for one event, made on first use.
@@ -123,6 +129,8 @@ protected:
     cocos2d::CCDictionary* m_pDispatchTable;
 
     int m_nScriptTapHandler;
+    // Lua functions by event bit (0 for none).
+    int m_aEventHandlers[kControlEventTotalNumber];
 
     CC_SYNTHESIZE(int, m_nDefaultTouchPriority, DefaultTouchPriority)
 };

@@ -91,6 +91,9 @@ public:
 
     // -- Per-state values --------------------------------------------------------------------
 
+    // The title and its colour for the state the button is in now.
+    cocos2d::CCString* getCurrentTitle() { return getTitleForState(m_eState); }
+    cocos2d::ccColor3B getCurrentTitleColor() { return getTitleColorForState(m_eState); }
     virtual cocos2d::CCString* getTitleForState(CCControlState state);
     virtual void setTitleForState(cocos2d::CCString* title, CCControlState state);
     virtual const cocos2d::ccColor3B getTitleColorForState(CCControlState state);

@@ -52,11 +52,12 @@ public:
                                                                              cocos2d::CCPoint endLineB);
     float distanceBetweenPointAndPoint(cocos2d::CCPoint point1, cocos2d::CCPoint point2);
 
-protected:
+    // The steps of a turn, as the touch handlers take them (scripts may drive them too).
     void potentiometerBegan(cocos2d::CCPoint location);
     void potentiometerMoved(cocos2d::CCPoint location);
     void potentiometerEnded(cocos2d::CCPoint location);
 
+protected:
     float m_fValue;
     float m_fMinimumValue;
     float m_fMaximumValue;

@@ -51,11 +51,12 @@ public:
     CC_SYNTHESIZE_RETAIN(cocos2d::CCLabelTTF*, m_pMinusLabel, MinusLabel)
     CC_SYNTHESIZE_RETAIN(cocos2d::CCLabelTTF*, m_pPlusLabel, PlusLabel)
 
-protected:
+    // The steps of a press, as the touch handlers take them (scripts may drive them too).
     void updateLayoutUsingTouchLocation(cocos2d::CCPoint location);
     void startAutorepeat();
     void stopAutorepeat();
 
+protected:
     double m_dValue;
     bool m_bContinuous;
     bool m_bAutorepeat;
