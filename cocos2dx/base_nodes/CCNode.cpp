@@ -946,11 +946,6 @@ void CCNode::registerNodeTouchHandler(CCTouchDelegate* pDelegate, int nPriority,
     CCTargetedTouchHandler* pOld = m_pNodeTouchHandler;
     m_pNodeTouchHandler = pHandler;
     m_bNodeIsTouchDelegate = dynamic_cast<CCNode*>(pDelegate) == this;
-    if (m_bNodeIsTouchDelegate)
-    {
-        // The node holds its handler; the handler must not hold the node as well.
-        pHandler->disownDelegate();
-    }
     CC_SAFE_RELEASE(pOld);
 }
 

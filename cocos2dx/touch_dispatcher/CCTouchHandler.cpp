@@ -24,11 +24,11 @@ static void releaseDelegate(CCTouchDelegate* pDelegate)
 
 CCTouchHandler::~CCTouchHandler(void)
 {
-    if (m_pDelegate && m_bOwnsDelegate)
+    if (m_pDelegate)
     {
         releaseDelegate(m_pDelegate);
+        m_pDelegate = NULL;
     }
-    m_pDelegate = NULL;
 }
 
 void CCTouchHandler::setDelegate(CCTouchDelegate* pDelegate)
@@ -37,21 +37,11 @@ void CCTouchHandler::setDelegate(CCTouchDelegate* pDelegate)
     {
         retainDelegate(pDelegate);
     }
-    if (m_pDelegate && m_bOwnsDelegate)
+    if (m_pDelegate)
     {
         releaseDelegate(m_pDelegate);
     }
     m_pDelegate = pDelegate;
-    m_bOwnsDelegate = true;
-}
-
-void CCTouchHandler::disownDelegate()
-{
-    if (m_pDelegate && m_bOwnsDelegate)
-    {
-        m_bOwnsDelegate = false;
-        releaseDelegate(m_pDelegate);
-    }
 }
 
 bool CCTouchHandler::initWithDelegate(CCTouchDelegate* pDelegate, int nPriority)

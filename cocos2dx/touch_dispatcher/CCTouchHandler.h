@@ -14,14 +14,11 @@ NS_CC_BEGIN
 class CC_DLL CCTouchHandler : public CCObject
 {
 public:
-    CCTouchHandler() : m_pDelegate(NULL), m_nPriority(0), m_nEnabledSelectors(0), m_bOwnsDelegate(true) {}
+    CCTouchHandler() : m_pDelegate(NULL), m_nPriority(0), m_nEnabledSelectors(0) {}
     virtual ~CCTouchHandler(void);
 
     CCTouchDelegate* getDelegate() { return m_pDelegate; }
     void setDelegate(CCTouchDelegate* pDelegate);
-    // Gives up the handler's reference to its delegate, for a delegate that owns the handler itself
-    // (a node's own touch handler): each holding the other would keep both alive for ever.
-    void disownDelegate();
 
     // Lower values are offered touches first.
     int getPriority(void) { return m_nPriority; }
@@ -38,7 +35,6 @@ protected:
     CCTouchDelegate* m_pDelegate;
     int m_nPriority;
     int m_nEnabledSelectors;
-    bool m_bOwnsDelegate;
 };
 
 // A multi-touch delegate: gets every touch of an event in one call per phase.

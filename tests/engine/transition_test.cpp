@@ -499,7 +499,7 @@ TEST_F(TransitionFixture, SplinesAndTheOrbitCameraFromLua)
     frame(1.0 / 60);
     frame(1.0 / 60);
     frame(0.4);
-    EXPECT_EQ("50 80", lua("local p = mover:getPosition(); return p.x .. ' ' .. p.y"));
+    EXPECT_EQ("50 80", lua("local x, y = mover:getPosition(); return x .. ' ' .. y"));
     EXPECT_EQ("true", lua("return CCCardinalSplineBy:create(1, points, 0.2):reverse() ~= nil"));
     EXPECT_EQ("true", lua("return CCCatmullRomBy:create(1, points):getPoints():count() == 3"));
 

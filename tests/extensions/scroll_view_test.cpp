@@ -350,6 +350,13 @@ public:
         p->registerNodeTouchHandler(p, 0, false);
         return p;
     }
+    // A node that is its own touch delegate and its handler hold each other: the probe lets go of
+    // its handler when it leaves the scene.
+    void onExit() override
+    {
+        unregisterNodeTouchHandler();
+        CCNode::onExit();
+    }
     void draw(NodeVisitor*) override { m_log->push_back(m_name + ":draw"); }
     bool ccTouchBegan(CCTouch*, CCEvent*) override
     {
