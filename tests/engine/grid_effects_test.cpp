@@ -76,6 +76,12 @@ protected:
 
     void TearDown() override
     {
+        // Nodes that ran actions outside the scene and the action manager hold each other; the
+        // director's end only cleans up the scene's own nodes.
+        if (director)
+        {
+            director->getActionManager()->removeAllActions();
+        }
         CCPoolManager::sharedPoolManager()->pop();
         if (director)
         {
