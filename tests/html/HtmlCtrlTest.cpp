@@ -323,6 +323,8 @@ TEST_F(HtmlCtrlTest, ControlMadeByNewIsEmpty)
     EXPECT_TRUE(ctrl->getAtlases().empty());
     ASSERT_EQ("", lua("c:initWithText('now') w = c.Width"));
     EXPECT_NE("0", globalString("w"));
+    // What a script made with new is its own to give up.
+    ASSERT_EQ("", lua("c:delete() c = nil"));
 }
 
 TEST_F(HtmlCtrlTest, DeleteFromLuaReleasesAControlStillInTheScene)

@@ -7,6 +7,7 @@
 
 #include "CCApplication.h"
 #include "CCDirector.h"
+#include "actions/CCActionManager.h"
 #include "CCEGLView.h"
 #include "CCLuaEngine.h"
 #include "engine/gl_support.h"
@@ -70,6 +71,12 @@ protected:
 
     void TearDown() override
     {
+        // Nodes that ran actions outside the scene and the action manager hold each other; the
+        // director's end only cleans up the scene's own nodes.
+        if (director)
+        {
+            director->getActionManager()->removeAllActions();
+        }
         endDirector();
         removeEngine();
         app.reset();
