@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AppRestarter.h"
 #include "CCFileUtilsPackage.h"
 #include "CCLuaEngine.h"
 #include "NetSystem.h"
@@ -111,6 +112,7 @@ void AppDelegate::applicationDidReceiveMemoryWarning()
 
 void AppDelegate::restart()
 {
-    // Restarting the Lua world in place is not built yet.
-    CCLog("restart: restarting the Lua world is not supported by this host yet");
+    // One restarter for the process; the restart itself runs in the next scheduler tick.
+    static AppRestarter restarter;
+    restarter.restart();
 }

@@ -435,20 +435,36 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
 
 void CCTextureCache::removeAllTextures()
 {
+    // Whatever is still cached here is held by something else as well: the log shows the leak.
+    CCDictElement* pElement = NULL;
+    CCDICT_FOREACH(m_pTextures, pElement)
+    {
+        CCLog("cocos2d: CCTextureCache: texture leak: %s", pElement->getStrKey());
+    }
     m_pTextures->removeAllObjects();
 }
 
 void CCTextureCache::removeUnusedTextures()
 {
+    if (m_pTextures->count() == 0)
+    {
+        return;
+    }
+    // Chosen in one walk and removed in a second one, so the walk never sees a removed element.
+    std::vector<std::string> unused;
     CCDictElement* pElement = NULL;
     CCDICT_FOREACH(m_pTextures, pElement)
     {
-        CCTexture2D* value = (CCTexture2D*)pElement->getObject();
-        if (value->retainCount() == 1)
+        CCLog("cocos2d: CCTextureCache: texture: %s", pElement->getStrKey());
+        if (pElement->getObject()->retainCount() == 1)
         {
-            CCLOG("cocos2d: CCTextureCache: removing unused texture: %s", pElement->getStrKey());
-            m_pTextures->removeObjectForElememt(pElement);
+            unused.push_back(pElement->getStrKey());
         }
+    }
+    for (size_t i = 0; i < unused.size(); ++i)
+    {
+        CCLog("cocos2d: CCTextureCache: removing unused texture: %s", unused[i].c_str());
+        m_pTextures->removeObjectForKey(unused[i]);
     }
 }
 

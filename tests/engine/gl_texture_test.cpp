@@ -325,3 +325,44 @@ TEST_F(GLTextureTest, CacheLoadsEachFileOnceAndRemovesWhatNothingElseHolds)
     EXPECT_EQ(cache->textureForKey("keyed"), nullptr);
     cache->dumpCachedTextureInfo();
 }
+
+// The purges name what they drop: a texture held outside the cache is listed but stays until the
+// full purge, which reports it as a leak.
+TEST_F(GLTextureTest, PurgesLogWhatTheyDropAndWhatLeaks)
+{
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    cache->removeAllTextures();
+    CCImage* image = quadrantImage();
+    // The textures' autoreleases are drained, so that only the cache and the holder retain them.
+    CCPoolManager::sharedPoolManager()->push();
+    CCTexture2D* held = cache->addUIImage(image, "held");
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(cache->addUIImage(image, "loose"), nullptr);
+    held->retain();
+    CCPoolManager::sharedPoolManager()->pop();
+    image->release();
+
+    testing::internal::CaptureStdout();
+    cache->removeUnusedTextures();
+    std::string unusedLog = testing::internal::GetCapturedStdout();
+    EXPECT_NE(unusedLog.find("cocos2d: CCTextureCache: texture: held\n"), std::string::npos) << unusedLog;
+    EXPECT_NE(unusedLog.find("cocos2d: CCTextureCache: texture: loose\n"), std::string::npos) << unusedLog;
+    EXPECT_NE(unusedLog.find("cocos2d: CCTextureCache: removing unused texture: loose\n"), std::string::npos);
+    EXPECT_EQ(unusedLog.find("removing unused texture: held"), std::string::npos) << unusedLog;
+    EXPECT_EQ(cache->textureForKey("held"), held);
+    EXPECT_EQ(cache->textureForKey("loose"), nullptr);
+
+    testing::internal::CaptureStdout();
+    cache->removeAllTextures();
+    std::string allLog = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("Cocos2d: cocos2d: CCTextureCache: texture leak: held\n", allLog);
+    EXPECT_EQ(cache->textureForKey("held"), nullptr);
+    EXPECT_EQ(held->retainCount(), 1u);
+    held->release();
+
+    // An empty cache logs nothing.
+    testing::internal::CaptureStdout();
+    cache->removeUnusedTextures();
+    cache->removeAllTextures();
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+}
