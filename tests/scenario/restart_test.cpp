@@ -179,6 +179,7 @@ std::string mainScript(const std::string& version, int port)
            "local layer = CCLayer:create()\n"
            "scene:addChild(layer)\n"
            "layer:runAction(CCRepeatForever:create(CCRotateBy:create(1, 360)))\n"
+           "spinning = layer\n"
            "director:getScheduler():scheduleScriptFunc(function() ticked = true end, 0, false)\n"
            "layer:registerScriptTouchHandler(function() return true end)\n"
            "layer:setTouchEnabled(true)\n"
@@ -245,6 +246,30 @@ int newHandlerId()
     return id;
 }
 
+int visibleOverlays()
+{
+    CCNode* overlay = CCDirector::sharedDirector()->getNotificationNode();
+    CCArray* children = overlay ? overlay->getChildren() : NULL;
+    int shown = 0;
+    for (unsigned int i = 0; children && i < children->count(); ++i)
+    {
+        shown += static_cast<CCNode*>(children->objectAtIndex(i))->isVisible() ? 1 : 0;
+    }
+    return shown;
+}
+
+// Notes whether the wait view was up when the teardown took its scene off the stage.
+class TeardownProbe : public CCNode
+{
+public:
+    void onExit() override
+    {
+        overlaysAtExit = visibleOverlays();
+        CCNode::onExit();
+    }
+    int overlaysAtExit = -1;
+};
+
 class RestartScenario : public ::testing::Test
 {
 protected:
@@ -303,6 +328,20 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     image->release();
     held->retain();
 
+    // An engine object made by the old world and still held natively dies after the restart.
+    lua_State* oldL = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
+    luaL_dostring(oldL, "return CCNode:create()");
+    CCObject* kept = static_cast<CCObject*>(tolua_tousertype(oldL, -1, 0));
+    ASSERT_TRUE(kept != NULL);
+    kept->retain();
+    lua_pop(oldL, 1);
+    oldScene->retain();
+
+    TeardownProbe* probe = new TeardownProbe();
+    probe->init();
+    oldScene->addChild(probe);
+    EXPECT_EQ(0, visibleOverlays());
+
     const int idBefore = newHandlerId();
     installUpdate();
     // Two calls in one frame; the script goes on after them.
@@ -337,18 +376,24 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     EXPECT_EQ(NULL, CCTextureCache::sharedTextureCache()->textureForKey("natively-held"));
     EXPECT_EQ(1u, held->retainCount());
     held->release();
-    // Closed once the restart is over.
-    CCArray* overlay = director->getNotificationNode()->getChildren();
-    for (unsigned int i = 0; overlay && i < overlay->count(); ++i)
-    {
-        EXPECT_FALSE(static_cast<CCNode*>(overlay->objectAtIndex(i))->isVisible());
-    }
+    // Up before the teardown, closed once the restart is over.
+    EXPECT_EQ(1, probe->overlaysAtExit);
+    probe->release();
+    EXPECT_EQ(0, visibleOverlays());
     EXPECT_TRUE(director->getRunningScene() != NULL);
     EXPECT_NE(oldScene, director->getRunningScene());
+    EXPECT_FALSE(oldScene->isRunning());
+    EXPECT_EQ(0, oldScene->m_nLuaID) << "the old world's objects forgot their Lua ids";
+    EXPECT_EQ(0, kept->m_nLuaID);
+    oldScene->release();
+    kept->release();
 
     lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
     luaL_dostring(L, "return tostring(ticked)");
     EXPECT_STREQ("true", lua_tostring(L, -1)) << "the new world's schedule runs";
+    lua_pop(L, 1);
+    luaL_dostring(L, "return spinning:getRotation() > 0");
+    EXPECT_TRUE(lua_toboolean(L, -1)) << "the new world's actions run";
     lua_pop(L, 1);
 }
 
