@@ -7,6 +7,19 @@
 #include "cocos2d.h"
 #include "tolua_fix.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_ASAN 1
+#endif
+#if KESTREL_ASAN
+#include <cstddef>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -69,8 +82,13 @@ int countOf(const std::vector<std::string>& lines, const std::string& line)
     return n;
 }
 
+// Memory in use: the heap bytes alive when the address sanitizer keeps freed blocks in quarantine
+// (resident size would grow with it), the resident size otherwise.
 long residentKiB()
 {
+#if KESTREL_ASAN
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
     std::ifstream in("/proc/self/statm");
     long pages = 0, resident = 0;
     in >> pages >> resident;
@@ -418,6 +436,7 @@ TEST_F(RestartScenario, TenRestartsInARowKeepMemoryFlat)
         lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
         lua_gc(L, LUA_GCCOLLECT, 0);
         const int luaKiB = lua_gc(L, LUA_GCCOUNT, 0);
+        printf("restart %d: memory %ld KiB, Lua %d KiB\n", i, residentKiB(), luaKiB);
         if (i == 0)
         {
             rssAfterFirst = residentKiB();
@@ -433,7 +452,7 @@ TEST_F(RestartScenario, TenRestartsInARowKeepMemoryFlat)
     }
     std::vector<std::string> prints = luaPrints(writable + "Kestrel.log");
     EXPECT_EQ(10, countOf(prints, "main v2 old=nil"));
-    // Leaks of a world per restart would show here (each holds a scene, a client and buffers).
-    EXPECT_LT(residentKiB() - rssAfterFirst, 8 * 1024L);
+    // A world left behind per restart would show here (its Lua state alone is near 1 MiB).
+    EXPECT_LT(residentKiB() - rssAfterFirst, 2 * 1024L);
 }
 } // namespace
