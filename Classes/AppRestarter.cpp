@@ -1,5 +1,9 @@
 #include "AppRestarter.h"
 
+#include "CCBReader/CCBReader.h"
+#include "CCDialogHost.h"
+#include "CCLocationDelegateToLua.h"
+
 #include "CCFileUtilsPackage.h"
 #include "CCLuaEngine.h"
 #include "Downloader.h"
@@ -50,9 +54,10 @@ void AppRestarter::_restart()
     CCIMEDispatcher::sharedDispatcher()->removeAllDelegates();
     // Pending transfers end here without a call into either state.
     Downloader::defaultDownloader()->reset();
-    // Waits for the location module: its silent stop (the running request ends, its Lua delegate
-    // is released) goes here, and the message and input boxes still open are closed silently with
-    // their handlers dropped.
+    // A running location request ends and its Lua delegate goes; boxes still open close without
+    // an answer and drop their handlers.
+    LocationManager_stopSilently();
+    CCDialogHost::closeAllDialogsSilently();
 
     toluafix_invalidate_all_ccobjects(engine->getLuaStack()->getLuaState());
     CCPoolManager::sharedPoolManager()->pop();
@@ -69,7 +74,7 @@ void AppRestarter::_restart()
         // Read again, writable folder first: files downloaded since start-up take effect.
         files->init();
     }
-    // Waits for the CocosBuilder reader: its cache of file contents is purged here.
+    extension::CCBReader::purgeCCBDataCache();
 
     // An empty frame: the stage is drawn without a scene and the pool drained.
     director->mainLoop();

@@ -3,7 +3,9 @@
 // the manifest is read again, and "preload/main" runs once in a fresh state.
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "CCDialogHost.h"
 #include "CCLuaEngine.h"
+#include "LocationDelegateWrapper.h"
 #include "cocos2d.h"
 #include "tolua_fix.h"
 
@@ -224,6 +226,12 @@ std::string mainScript(const std::string& version, int port)
            "client:connect('127.0.0.1', " +
            p +
            ")\n"
+           "LocationManager.start(function() print('location " +
+           version +
+           "') end)\n"
+           "CCMessageBox('message', 'title', MBT_OK, function() print('box " +
+           version +
+           "') end)\n"
            "if director:getRunningScene() then director:replaceScene(scene) else "
            "director:runWithScene(scene) end\n";
 }
@@ -375,6 +383,13 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
     frames(2);
 
+    // A fix reaches the new world's handler only; the old world's box is gone, the new one open.
+    CCLocation fix = {2.0, 1.0, 5.0, LocationDelegateWrapper::wallClockNow()};
+    const int oldFixes = countOf(luaPrints(writable + "Kestrel.log"), "location v1");
+    LocationDelegateWrapper::sharedInstance()->didUpdateToLocation(fix);
+    frames(1);
+    EXPECT_EQ(1, CCDialogHost::sharedHost()->getOpenDialogCount());
+
     EXPECT_EQ(2, peer.closedByClient(2000)) << "the old download and client closed their connections";
     EXPECT_EQ(2, peer.acceptWaiting(2000)) << "the new world's download and client";
     const int idAfter = newHandlerId();
@@ -390,6 +405,9 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     EXPECT_EQ(0, countOf(prints, "keypad v1"));
     EXPECT_EQ(1, countOf(prints, "keypad v2"));
     EXPECT_EQ(0, countOf(prints, "download v1"));
+    EXPECT_EQ(oldFixes, countOf(prints, "location v1"));
+    EXPECT_GE(countOf(prints, "location v2"), 1);
+    EXPECT_EQ(0, countOf(prints, "box v1"));
     EXPECT_TRUE(logHas(writable + "Kestrel.log", "cocos2d: CCTextureCache: texture leak: natively-held"));
     EXPECT_EQ(NULL, CCTextureCache::sharedTextureCache()->textureForKey("natively-held"));
     EXPECT_EQ(1u, held->retainCount());
