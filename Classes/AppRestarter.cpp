@@ -9,6 +9,7 @@
 #include "Downloader.h"
 #include "PluginManager.h"
 #include "PluginProtocol.h"
+#include "SimpleAudioEngine.h"
 #include "cocos2d.h"
 #include "platform/CCMainThreadQueue.h"
 #include "tolua_fix.h"
@@ -64,8 +65,9 @@ void AppRestarter::_restart()
     // Collecting the state closes the game-server clients it owns and detaches its plug-in
     // listeners.
     engine->getLuaStack()->close();
-    // Waits for the audio engine: every effect stops, then the background music, which keeps its
-    // data.
+    // The music keeps its data: the new scripts are likely to play it again.
+    CocosDenshion::SimpleAudioEngine::sharedEngine()->stopAllEffects();
+    CocosDenshion::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic(false);
 
     CCFileUtilsPackage* files = CCFileUtilsPackage::getSingletonPtr();
     if (files)
