@@ -9,6 +9,7 @@
 #include "tolua++.h"
 
 #include <climits>
+#include <cmath>
 
 NS_CC_BEGIN
 
@@ -165,6 +166,25 @@ int CCHtmlCtrl::getWidth()
 int CCHtmlCtrl::getHeight()
 {
     return m_pDocument ? m_pDocument->getHeight() : 0;
+}
+
+bool CCHtmlCtrl::getLinkAt(const CCPoint& point, std::string& href, std::string& value, int& id)
+{
+    if (!m_pDocument || !m_pRenderer)
+    {
+        return false;
+    }
+    // The inverse of the renderer's placement: layout x runs from the offset rightward, layout y
+    // from the top of the content box (plus the offset) downward, both in points like the node.
+    const CCPoint& offset = m_pRenderer->getOffset();
+    const float x = std::floor(point.x - offset.x);
+    const float y = std::floor(getContentSize().height + offset.y - point.y);
+    // Far outside (or not a number): no cell is there, and the cast must stay defined.
+    if (!(std::fabs(x) < 1e9f && std::fabs(y) < 1e9f))
+    {
+        return false;
+    }
+    return m_pDocument->getLinkAt(static_cast<int>(x), static_cast<int>(y), href, value, id);
 }
 
 void CCHtmlCtrl::setOpacity(GLubyte opacity)

@@ -40,6 +40,9 @@ public:
 
     int getWidth();
     int getHeight();
+    // The link under a point of this node's space (points, y upward), found in the layout where the
+    // quads are drawn; false over anything that is not inside a link.
+    bool getLinkAt(const CCPoint& point, std::string& href, std::string& value, int& id);
 
     HtmlDocument* getDocument() const { return m_pDocument; }
     HtmlWindowRenderer* getRenderer() const { return m_pRenderer; }
