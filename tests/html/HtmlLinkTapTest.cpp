@@ -234,7 +234,7 @@ TEST_F(HtmlLinkTapTest, LinkQueryFromLua)
                       " miss = select('#', ctrl:getLinkAt(-5, -5)) .. tostring(ctrl:getLinkAt(-5, -5))"
                       " below = tostring(ctrl:getLinkAt(2, -2))"
                       " far = tostring(ctrl:getLinkAt(1e300, 0/0))"
-                      " empty = tostring(CCHtmlCtrl:new():getLinkAt(0, 0))"));
+                      " local e = CCHtmlCtrl:new() empty = tostring(e:getLinkAt(0, 0)) e:delete()"));
     EXPECT_EQ("hv3", lua("return hit"));
     EXPECT_EQ("1nil", lua("return miss"));
     EXPECT_EQ("nil", lua("return below"));
