@@ -6,8 +6,19 @@
 #include "CCDialogHost.h"
 #include "CCLuaEngine.h"
 #include "LocationDelegateWrapper.h"
+#include "NetReactor.h"
+#include "NetSystem.h"
+#include "PluginBridge.h"
+#include "PluginManager.h"
+#include "PluginWrappers.h"
+#include "ProtocolUser.h"
+#include "SimpleAudioEngine.h"
+#include "ccbi_writer.h"
 #include "cocos2d.h"
+#include "platform/CCMainThreadQueue.h"
 #include "tolua_fix.h"
+
+#include <SDL2/SDL_mixer.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -40,6 +51,86 @@ USING_NS_CC;
 
 namespace
 {
+// Whatever the machine has, the scenario hears nothing.
+const int kDummyAudio = setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+// A mono 16-bit WAV of `ms` milliseconds of a quiet square wave, made here so the game has a sound.
+std::string toneWav(int ms)
+{
+    const int rate = 22050;
+    std::string data;
+    for (int i = 0; i < rate * ms / 1000; ++i)
+    {
+        const short v = (i / 50) % 2 ? 2000 : -2000;
+        data.push_back(char(v & 0xFF));
+        data.push_back(char((v >> 8) & 0xFF));
+    }
+    auto le = [](std::string& s, unsigned int v, int bytes)
+    {
+        for (int b = 0; b < bytes; ++b)
+        {
+            s.push_back(char((v >> (8 * b)) & 0xFF));
+        }
+    };
+    std::string f = "RIFF";
+    le(f, 36 + unsigned(data.size()), 4);
+    f += "WAVEfmt ";
+    le(f, 16, 4);
+    le(f, 1, 2); // PCM
+    le(f, 1, 2); // mono
+    le(f, rate, 4);
+    le(f, rate * 2, 4);
+    le(f, 2, 2);
+    le(f, 16, 2);
+    f += "data";
+    le(f, unsigned(data.size()), 4);
+    return f + data;
+}
+
+// A screen of one layer whose child "hero" carries the given tag.
+ccbi::Document screenCcbi(int heroTag)
+{
+    ccbi::Document doc;
+    doc.root.cls = "CCLayer";
+    ccbi::Node hero;
+    hero.cls = "CCNode";
+    hero.assignType = 2;
+    hero.assignName = "hero";
+    hero.props = {ccbi::integer("tag", heroTag)};
+    doc.root.children = {hero};
+    return doc;
+}
+
+// Clients registered in the game-server reactors, and the reactors (one thread each).
+size_t reactorClients()
+{
+    size_t n = 0;
+    for (Poco::NetReactor* reactor : CCLuaEngine::defaultEngine()->getNetSystem()->getReactors())
+    {
+        n += reactor->getClientCount();
+    }
+    return n;
+}
+
+size_t reactorCount()
+{
+    return CCLuaEngine::defaultEngine()->getNetSystem()->getReactors().size();
+}
+
+int processThreads()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.compare(0, 8, "Threads:") == 0)
+        {
+            return atoi(line.c_str() + 8);
+        }
+    }
+    return -1;
+}
+
 std::string makeTempDir()
 {
     char pattern[] = "/tmp/kestrel-restart-XXXXXX";
@@ -142,6 +233,22 @@ public:
         return n;
     }
 
+    // Takes connections until `want` have come since the last drop, or the time is up.
+    int acceptUntil(size_t want, int waitMs)
+    {
+        pollfd p = {m_fd, POLLIN, 0};
+        while (m_accepted.size() < want && poll(&p, 1, waitMs) > 0)
+        {
+            int fd = accept(m_fd, NULL, NULL);
+            if (fd < 0)
+            {
+                break;
+            }
+            m_accepted.push_back(fd);
+        }
+        return int(m_accepted.size());
+    }
+
     // How many of the taken connections the other side has closed (read gives end of stream).
     int closedByClient(int waitMs)
     {
@@ -179,10 +286,37 @@ private:
 };
 
 // The game: one scene with an action, a schedule, touch and keypad handlers, an observer, a
-// pending download and a connected game-server client; it names its version in every line.
-std::string mainScript(const std::string& version, int port)
+// pending download, connected game-server clients (one, and `extraClients` more), a plug-in
+// listener, a CocosBuilder screen, music and looping effects; it names its version in every line.
+// The first version plays music and two effects, later ones one effect and no music.
+std::string mainScript(const std::string& version, int port, int extraClients)
 {
     const std::string p = std::to_string(port);
+    const std::string sound = version == "v1" ? "audio:playBackgroundMusic('tone.wav', true)\n"
+                                                "audio:playEffect('tone.wav', true)\n"
+                                                "audio:playEffect('tone.wav', true)\n"
+                                              : "audio:playEffect('tone.wav', true)\n";
+    const std::string more =
+        "extra = {}\n"
+        "for i = 1, " +
+        std::to_string(extraClients) +
+        " do\n"
+        "    extra[i] = NetClient.new(function() end, function() end)\n"
+        "    extra[i]:connect('127.0.0.1', " +
+        p +
+        ")\n"
+        "end\n"
+        "audio = SimpleAudioEngine:sharedEngine()\n" +
+        sound +
+        "user = tolua.cast(PluginManager:getInstance():loadPlugin('UserKY'), 'ProtocolUser')\n"
+        "user:setActionListener(LuaUserActionListener(function(code, msg)\n"
+        "    print('user " +
+        version +
+        " ' .. msg) end))\n"
+        "screen = CCBObject:create()\n"
+        "layer:addChild(screen:load('screen'))\n"
+        "print('screen " +
+        version + " ' .. screen:get('hero'):getTag())\n";
     return "print('main " + version +
            " old=' .. tostring(rawget(_G, 'oldGlobal')))\n"
            "oldGlobal = 'set'\n"
@@ -230,13 +364,12 @@ std::string mainScript(const std::string& version, int port)
            version +
            "') end)\n"
            "CCMessageBox('message', 'title', MBT_OK, function() print('box " +
-           version +
-           "') end)\n"
+           version + "') end)\n" + more +
            "if director:getRunningScene() then director:replaceScene(scene) else "
            "director:runWithScene(scene) end\n";
 }
 
-bool writeGame(const std::string& src, const std::string& version, int port)
+bool writeGame(const std::string& src, const std::string& version, int port, int extraClients)
 {
     std::string mk = "mkdir -p " + src + "/preload";
     if (system(mk.c_str()) != 0)
@@ -244,8 +377,14 @@ bool writeGame(const std::string& src, const std::string& version, int port)
         return false;
     }
     std::ofstream out(src + "/preload/main.lua", std::ios::binary);
-    out << mainScript(version, port);
-    return bool(out);
+    out << mainScript(version, port, extraClients);
+    std::ofstream tone(src + "/tone.wav", std::ios::binary);
+    tone << toneWav(2000);
+    // Each version's screen has its own hero tag, so the screen read shows which file was used.
+    const std::vector<uint8_t> ccbi = ccbi::write(screenCcbi(version == "v1" ? 1 : 2));
+    std::ofstream screen(src + "/screen.ccbi", std::ios::binary);
+    screen.write((const char*)ccbi.data(), std::streamsize(ccbi.size()));
+    return out && tone && screen;
 }
 
 bool pack(const std::string& src, const std::string& game)
@@ -279,10 +418,26 @@ int visibleOverlays()
     int shown = 0;
     for (unsigned int i = 0; children && i < children->count(); ++i)
     {
-        shown += static_cast<CCNode*>(children->objectAtIndex(i))->isVisible() ? 1 : 0;
+        CCNode* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        shown += child->isVisible() ? 1 : 0;
     }
     return shown;
 }
+
+// Sits, hidden, in the overlay node and counts the frames drawn while another overlay (the wait
+// view) was up, with no scene on the stage. Hidden, so that it counts as no overlay itself.
+class OverlayDrawProbe : public CCNode
+{
+public:
+    void visit(NodeVisitor* visitor) override
+    {
+        if (visibleOverlays() > 0 && CCDirector::sharedDirector()->getRunningScene() == NULL)
+        {
+            ++framesWithWaitViewAndNoScene;
+        }
+    }
+    int framesWithWaitViewAndNoScene = 0;
+};
 
 // Notes whether the wait view was up when the teardown took its scene off the stage.
 class TeardownProbe : public CCNode
@@ -304,8 +459,9 @@ protected:
         root = makeTempDir();
         ASSERT_FALSE(root.empty());
         writable = root + "/writable/";
-        ASSERT_TRUE(writeGame(root + "/v1", "v1", peer.port()));
-        ASSERT_TRUE(writeGame(root + "/v2", "v2", peer.port()));
+        ASSERT_EQ(0, kDummyAudio);
+        ASSERT_TRUE(writeGame(root + "/v1", "v1", peer.port(), extraClients));
+        ASSERT_TRUE(writeGame(root + "/v2", "v2", peer.port(), extraClients));
         ASSERT_TRUE(pack(root + "/v1", root + "/game"));
         ASSERT_TRUE(pack(root + "/v2", root + "/update"));
         CCFileUtils::sharedFileUtils()->setWritablePath(writable);
@@ -316,6 +472,7 @@ protected:
     {
         // The engine goes with its downloader, whose tasks would otherwise outlive the game.
         CCScriptEngineManager::sharedManager()->removeScriptEngine();
+        CocosDenshion::SimpleAudioEngine::end();
         std::string cleanup = "rm -rf " + root;
         system(cleanup.c_str());
     }
@@ -332,6 +489,16 @@ protected:
     std::string root;
     std::string writable;
     SilentPeer peer;
+    // Game-server clients each world makes beyond its first.
+    int extraClients = 0;
+};
+
+// Worlds of many game-server clients: more than half a reactor each, so slots that a restart did
+// not free would need a second reactor.
+class RestartScenarioManyClients : public RestartScenario
+{
+protected:
+    RestartScenarioManyClients() { extraClients = 40; }
 };
 
 TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
@@ -345,6 +512,28 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     CCScene* oldScene = director->getRunningScene();
     ASSERT_TRUE(oldScene != NULL);
     ASSERT_EQ(2, peer.acceptWaiting(2000)) << "the download and the game-server client connect";
+    EXPECT_EQ(1u, reactorClients());
+    // The old world's music and two effects play.
+    CocosDenshion::SimpleAudioEngine* audio = CocosDenshion::SimpleAudioEngine::sharedEngine();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(2, Mix_Playing(-1));
+    plugin::ProtocolUser* user =
+        dynamic_cast<plugin::ProtocolUser*>(plugin::PluginManager::getInstance()->loadPlugin("UserKY"));
+    ASSERT_TRUE(user != NULL);
+    ASSERT_TRUE(user->getActionListener() != NULL);
+    plugin::UserActionListener* oldListener = user->getActionListener();
+
+    // Counts the frames that show the wait view over an empty stage.
+    if (!director->getNotificationNode())
+    {
+        CCNode* overlay = CCNode::create();
+        director->setNotificationNode(overlay);
+    }
+    OverlayDrawProbe* drawProbe = new OverlayDrawProbe();
+    drawProbe->init();
+    drawProbe->setVisible(false);
+    director->getNotificationNode()->addChild(drawProbe);
+    drawProbe->release();
 
     // A texture held natively outlives the world; the restart names it as a leak.
     CCImage* image = new CCImage();
@@ -392,6 +581,28 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
 
     EXPECT_EQ(2, peer.closedByClient(2000)) << "the old download and client closed their connections";
     EXPECT_EQ(2, peer.acceptWaiting(2000)) << "the new world's download and client";
+    EXPECT_EQ(1u, reactorClients()) << "the old client left its reactor";
+
+    // The old music and effects stopped; the new main's one effect plays, and the music can
+    // play again.
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(1, Mix_Playing(-1));
+    restartFromLua("audio:playBackgroundMusic('tone.wav', true)");
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+
+    // The protocol points to the new world's listener; a report reaches the new world only.
+    EXPECT_TRUE(user->getActionListener() != NULL);
+    EXPECT_NE(oldListener, user->getActionListener());
+    plugin::UserWrapper::onActionResult(plugin::PluginBridge::nativeObjectOf(user), plugin::kLoginSucceed,
+                                        "after");
+    CCMainThreadQueue::drain();
+
+    // The wait view was drawn over the empty stage between the teardown and the new main.
+    EXPECT_GE(drawProbe->framesWithWaitViewAndNoScene, 1);
+    const int waitFrames = drawProbe->framesWithWaitViewAndNoScene;
+    frames(2);
+    EXPECT_EQ(waitFrames, drawProbe->framesWithWaitViewAndNoScene);
+    drawProbe->removeFromParent();
     const int idAfter = newHandlerId();
     EXPECT_GT(idAfter, idBefore);
 
@@ -408,6 +619,12 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     EXPECT_EQ(oldFixes, countOf(prints, "location v1"));
     EXPECT_GE(countOf(prints, "location v2"), 1);
     EXPECT_EQ(0, countOf(prints, "box v1"));
+    EXPECT_EQ(1, countOf(prints, "user v2 after"));
+    EXPECT_EQ(0, countOf(prints, "user v1 after"));
+    EXPECT_EQ(1, countOf(prints, "screen v1 1"));
+    EXPECT_EQ(1, countOf(prints, "screen v2 2")) << "the new world reads the downloaded screen";
+    EXPECT_FALSE(logHas(writable + "Kestrel.log", "does not reference a Lua function"))
+        << "nothing of the old world calls into the new one";
     EXPECT_TRUE(logHas(writable + "Kestrel.log", "cocos2d: CCTextureCache: texture leak: natively-held"));
     EXPECT_EQ(NULL, CCTextureCache::sharedTextureCache()->textureForKey("natively-held"));
     EXPECT_EQ(1u, held->retainCount());
@@ -433,7 +650,7 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     lua_pop(L, 1);
 }
 
-TEST_F(RestartScenario, TenRestartsInARowKeepMemoryFlat)
+TEST_F(RestartScenarioManyClients, TenRestartsInARowKeepMemoryFlat)
 {
     AppDelegate app;
     ASSERT_TRUE(CCEGLView::sharedOpenGLView() != NULL);
@@ -441,28 +658,49 @@ TEST_F(RestartScenario, TenRestartsInARowKeepMemoryFlat)
     app.setMaxFrames(3);
     app.run();
     installUpdate();
+    // The download and every client of a world.
+    const size_t connections = 2 + extraClients;
 
     long rssAfterFirst = 0;
     int luaKiBAfterFirst = 0;
+    unsigned int objectsAfterFirst = 0;
+    unsigned int overlaysAfterFirst = 0;
+    int threadsAfterFirst = 0;
     for (int i = 0; i < 10; ++i)
     {
-        peer.acceptWaiting(1000);
+        ASSERT_EQ(int(connections), peer.acceptUntil(connections, 2000)) << "restart " << i;
+        ASSERT_EQ(connections - 1, reactorClients()) << "restart " << i;
         CCApplication::sharedApplication()->restart();
         frames(3);
-        EXPECT_EQ(2, peer.closedByClient(2000)) << "restart " << i;
+        EXPECT_EQ(int(connections), peer.closedByClient(2000)) << "restart " << i;
         peer.dropAccepted();
+        // The old clients' slots were freed for the new world's clients: one reactor serves them.
+        EXPECT_EQ(connections - 1, reactorClients()) << "restart " << i;
+        EXPECT_EQ(1u, reactorCount()) << "restart " << i;
         lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
         lua_gc(L, LUA_GCCOLLECT, 0);
         const int luaKiB = lua_gc(L, LUA_GCCOUNT, 0);
-        printf("restart %d: memory %ld KiB, Lua %d KiB\n", i, residentKiB(), luaKiB);
+        // The wait indicator of each restart stays in the window once stopped, hidden: the
+        // platform keeps it so. Everything else must be back to what the first restart left.
+        const unsigned int overlays = CCDirector::sharedDirector()->getNotificationNode()->getChildrenCount();
+        const unsigned int objects = CCObject::liveObjectCount() - overlays;
+        const int threads = processThreads();
+        printf("restart %d: memory %ld KiB, Lua %d KiB, %u engine objects, %d threads\n", i, residentKiB(),
+               luaKiB, objects, threads);
         if (i == 0)
         {
             rssAfterFirst = residentKiB();
             luaKiBAfterFirst = luaKiB;
+            objectsAfterFirst = objects;
+            threadsAfterFirst = threads;
+            overlaysAfterFirst = overlays;
         }
         else
         {
             EXPECT_LE(luaKiB, luaKiBAfterFirst + 16) << "restart " << i;
+            EXPECT_EQ(objectsAfterFirst, objects) << "restart " << i;
+            EXPECT_EQ(overlaysAfterFirst + i, overlays) << "restart " << i;
+            EXPECT_EQ(threadsAfterFirst, threads) << "restart " << i;
         }
         // Only the new world's layer listens to the keypad.
         EXPECT_EQ(1u, CCDirector::sharedDirector()->getKeypadDispatcher()->getDelegateCount())
