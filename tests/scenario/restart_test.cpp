@@ -3,9 +3,11 @@
 // the manifest is read again, and "preload/main" runs once in a fresh state.
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "BuiltInPlugins.h"
 #include "CCDialogHost.h"
 #include "CCLuaEngine.h"
 #include "LocationDelegateWrapper.h"
+#include "NativeObject.h"
 #include "NetReactor.h"
 #include "NetSystem.h"
 #include "PluginBridge.h"
@@ -268,6 +270,16 @@ public:
             }
         }
         return closed;
+    }
+
+    // Answers every taken connection with a complete HTTP response, as a late server would.
+    void answerAll()
+    {
+        const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlate";
+        for (int fd : m_accepted)
+        {
+            send(fd, response.data(), response.size(), MSG_NOSIGNAL);
+        }
     }
 
     void dropAccepted()
@@ -568,6 +580,9 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     EXPECT_EQ(1, countOf(early, "after restart call"));
 
     frames(3);
+    // The old world's download is answered now: it ended with the restart and calls nothing.
+    peer.answerAll();
+    frames(3);
     CCNotificationCenter::sharedNotificationCenter()->postNotification("ping");
     director->getKeypadDispatcher()->dispatchKeypadMSG(kTypeBackClicked);
     frames(2);
@@ -648,6 +663,45 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     luaL_dostring(L, "return spinning:getRotation() > 0");
     EXPECT_TRUE(lua_toboolean(L, -1)) << "the new world's actions run";
     lua_pop(L, 1);
+}
+
+TEST_F(RestartScenario, WithoutThePlatformPluginTheRestartRunsWithoutTheWaitView)
+{
+    AppDelegate app;
+    ASSERT_TRUE(CCEGLView::sharedOpenGLView() != NULL);
+    AppController controller;
+    app.setMaxFrames(3);
+    app.run();
+    ASSERT_EQ(2, peer.acceptWaiting(2000));
+    // The platform plug-in's class goes away, so the restart finds no plug-in to load.
+    native::registerBuiltInPlugins();
+    plugin::PluginManager::getInstance()->unloadPlugin("AnalyticsPlatform");
+    native::Runtime::unregisterClass("AnalyticsPlatform");
+
+    CCDirector* director = CCDirector::sharedDirector();
+    if (!director->getNotificationNode())
+    {
+        director->setNotificationNode(CCNode::create());
+    }
+    OverlayDrawProbe* drawProbe = new OverlayDrawProbe();
+    drawProbe->init();
+    drawProbe->setVisible(false);
+    director->getNotificationNode()->addChild(drawProbe);
+    drawProbe->release();
+
+    installUpdate();
+    CCApplication::sharedApplication()->restart();
+    frames(3);
+    EXPECT_EQ(2, peer.closedByClient(2000));
+    EXPECT_EQ(1u, reactorClients());
+    std::vector<std::string> prints = luaPrints(writable + "Kestrel.log");
+    EXPECT_EQ(1, countOf(prints, "main v2 old=nil"));
+    EXPECT_EQ(1, countOf(prints, "wait view v2 0"));
+    EXPECT_EQ(0, drawProbe->framesWithWaitViewAndNoScene);
+    EXPECT_EQ(0, visibleOverlays());
+    EXPECT_TRUE(director->getRunningScene() != NULL);
+    drawProbe->removeFromParent();
+    native::registerAnalyticsPlatform();
 }
 
 TEST_F(RestartScenarioManyClients, TenRestartsInARowKeepMemoryFlat)
