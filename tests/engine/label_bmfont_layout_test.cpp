@@ -274,6 +274,12 @@ TEST_F(BMFontLayoutTest, ClearingTheCacheMakesTheNextLabelReadItsFileAgain)
     ASSERT_TRUE(writeText(font, original));
     CCLabelBMFont::purgeCachedData();
     EXPECT_FLOAT_EQ(calcFontSize("A", font).height, 10);
+
+    // Clearing when there is no cache at all does nothing; the next label still reads its file.
+    CCLabelBMFont::purgeCachedData();
+    CCLabelBMFont::clearCachedConfigurations();
+    ASSERT_TRUE(writeText(font, taller));
+    EXPECT_FLOAT_EQ(calcFontSize("A", font).height, 12);
 }
 
 TEST_F(BMFontLayoutTest, BrokenDescriptionFilesMakeNoLabel)

@@ -728,6 +728,11 @@ TEST_F(RestartScenarioManyClients, TenRestartsInARowKeepMemoryFlat)
         frames(3);
         EXPECT_EQ(int(connections), peer.closedByClient(2000)) << "restart " << i;
         peer.dropAccepted();
+        // Memory is measured once the new world has connected all its clients.
+        ASSERT_EQ(int(connections), peer.acceptUntil(connections, 2000)) << "restart " << i;
+        frames(5);
+        usleep(50 * 1000);
+        frames(1);
         // The old clients' slots were freed for the new world's clients: one reactor serves them.
         EXPECT_EQ(connections - 1, reactorClients()) << "restart " << i;
         EXPECT_EQ(1u, reactorCount()) << "restart " << i;
