@@ -44,6 +44,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -119,18 +120,18 @@ size_t reactorCount()
     return CCLuaEngine::defaultEngine()->getNetSystem()->getReactors().size();
 }
 
+// Threads of the process, apart from GLib's worker pool ("pool"), which grows and shrinks on its own.
 int processThreads()
 {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
     {
-        if (line.compare(0, 8, "Threads:") == 0)
-        {
-            return atoi(line.c_str() + 8);
-        }
+        std::ifstream in(task.path() / "comm");
+        std::string name;
+        std::getline(in, name);
+        n += name == "pool" ? 0 : 1;
     }
-    return -1;
+    return n;
 }
 
 std::string makeTempDir()
