@@ -666,6 +666,42 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     lua_pop(L, 1);
 }
 
+// A scheduled script asks for the restart inside a tick: the script goes on, and the restart comes
+// with the next tick; afterwards none of the old world's schedules runs.
+TEST_F(RestartScenario, ARestartAskedInsideATickComesWithTheNextTick)
+{
+    AppDelegate app;
+    ASSERT_TRUE(CCEGLView::sharedOpenGLView() != NULL);
+    AppController controller;
+    app.setMaxFrames(3);
+    app.run();
+    installUpdate();
+    restartFromLua("local scheduler = CCDirector:sharedDirector():getScheduler()\n"
+                   "scheduler:scheduleScriptFunc(function()\n"
+                   "    if asked then return end\n"
+                   "    asked = true\n"
+                   "    CCApplication:sharedApplication():restart()\n"
+                   "    print('went on')\n"
+                   "end, 0, false)\n"
+                   "scheduler:scheduleScriptFunc(function() print('other') end, 0, false)\n");
+    const std::string log = writable + "Kestrel.log";
+    for (int i = 0; i < 10 && countOf(luaPrints(log), "went on") == 0; ++i)
+    {
+        frames(1);
+    }
+    ASSERT_EQ(1, countOf(luaPrints(log), "went on"));
+    EXPECT_EQ(0, countOf(luaPrints(log), "main v2 old=nil"));
+    frames(1);
+    EXPECT_EQ(1, countOf(luaPrints(log), "main v2 old=nil"));
+    const int others = countOf(luaPrints(log), "other");
+    EXPECT_GE(others, 1);
+    frames(3);
+    std::vector<std::string> prints = luaPrints(log);
+    EXPECT_EQ(1, countOf(prints, "main v2 old=nil"));
+    EXPECT_EQ(others, countOf(prints, "other")) << "the old world's schedules are gone";
+    EXPECT_EQ(1, countOf(prints, "went on"));
+}
+
 TEST_F(RestartScenario, WithoutThePlatformPluginTheRestartRunsWithoutTheWaitView)
 {
     AppDelegate app;
