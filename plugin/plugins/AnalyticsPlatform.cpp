@@ -209,7 +209,10 @@ public:
                 auto self = std::static_pointer_cast<AnalyticsPlatform>(weak.lock());
                 if (self && self->mWaitView)
                 {
+                    // A stopped indicator is hidden for good; leaving it in the window would add
+                    // one view per show/close pair (one per restart) for the process's lifetime.
                     self->mWaitView->stopAnimating();
+                    self->mWaitView->removeFromSuperview();
                     self->mWaitView = nullptr;
                 }
             });

@@ -222,19 +222,25 @@ TEST_F(BuiltInPluginTest, WaitViewIsAnEngineDrawnIndicatorShownOnTheMainQueue)
     ASSERT_NE(nullptr, overlay);
     EXPECT_EQ(childrenBefore + 1, overlay->getChildrenCount());
 
-    // Closing hides it (it stays in the window); showing again makes a second one.
+    // Closing stops and hides it and takes it out of the window; showing again makes a second one.
     platform->callFuncWithParam("closeWaitView", PluginParamList{});
     platform->callFuncWithParam("showWaitView", PluginParamList{});
     CCMainThreadQueue::drain();
     EXPECT_FALSE(first->isAnimating());
     EXPECT_FALSE(first->node()->isVisible());
-    ASSERT_EQ(3u, window->subviews().size());
-    auto second = std::dynamic_pointer_cast<native::ActivityIndicatorView>(window->subviews()[2]);
+    ASSERT_EQ(2u, window->subviews().size());
+    auto second = std::dynamic_pointer_cast<native::ActivityIndicatorView>(window->subviews()[1]);
     ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
     EXPECT_TRUE(second->isAnimating());
     platform->callFuncWithParam("closeWaitView", PluginParamList{});
     CCMainThreadQueue::drain();
     EXPECT_FALSE(second->node()->isVisible());
+    EXPECT_EQ(1u, window->subviews().size());
+    // Nothing but this test holds the closed indicators: once it lets go, they leave the stage.
+    first.reset();
+    second.reset();
+    EXPECT_EQ(childrenBefore, overlay->getChildrenCount());
 
     // The current window and root view answer as platform objects.
     native::Ref root = PluginBridge::callObjectMethod(platform, "getCurrentRootView");

@@ -776,10 +776,10 @@ TEST_F(RestartScenarioManyClients, TenRestartsInARowKeepMemoryFlat)
         lua_State* L = CCLuaEngine::defaultEngine()->getLuaStack()->getLuaState();
         lua_gc(L, LUA_GCCOLLECT, 0);
         const int luaKiB = lua_gc(L, LUA_GCCOUNT, 0);
-        // The wait indicator of each restart stays in the window once stopped, hidden: the
-        // platform keeps it so. Everything else must be back to what the first restart left.
+        // Everything, the overlay's children included (the wait indicator leaves once closed),
+        // must be back to what the first restart left.
         const unsigned int overlays = CCDirector::sharedDirector()->getNotificationNode()->getChildrenCount();
-        const unsigned int objects = CCObject::liveObjectCount() - overlays;
+        const unsigned int objects = CCObject::liveObjectCount();
         const int threads = processThreads();
         printf("restart %d: memory %ld KiB, Lua %d KiB, %u engine objects, %d threads\n", i, residentKiB(),
                luaKiB, objects, threads);
@@ -795,7 +795,7 @@ TEST_F(RestartScenarioManyClients, TenRestartsInARowKeepMemoryFlat)
         {
             EXPECT_LE(luaKiB, luaKiBAfterFirst + 16) << "restart " << i;
             EXPECT_EQ(objectsAfterFirst, objects) << "restart " << i;
-            EXPECT_EQ(overlaysAfterFirst + i, overlays) << "restart " << i;
+            EXPECT_EQ(overlaysAfterFirst, overlays) << "restart " << i;
             EXPECT_EQ(threadsAfterFirst, threads) << "restart " << i;
         }
         // Only the new world's layer listens to the keypad.
