@@ -2,7 +2,7 @@
 // in the same Lua state and called the same number of times (`bareGetTag(node)`), in one run.
 // Prints the ratio of the two at the end; the target is a bound call within 3 times a bare one.
 // Also prints the ratio for a node with a field of its own (a peer), whose lookup goes through the
-// runtime's index event.
+// runtime's index event, and for a CCNodeRGBA (a method of its base, one class further up).
 #include "LuaBindings.h"
 #include "base_nodes/CCNode.h"
 #include "lauxlib.h"
@@ -56,6 +56,12 @@ public:
                            "    local node = peered\n"
                            "    for i = 1, n do node:getTag() end\n"
                            "end\n"
+                           "rgba = CCNodeRGBA:create()\n"
+                           "rgba:retain()\n"
+                           "function rgbaCalls(n)\n"
+                           "    local node = rgba\n"
+                           "    for i = 1, n do node:getTag() end\n"
+                           "end\n"
                            "function bareCalls(n)\n"
                            "    local node = node\n"
                            "    for i = 1, n do bareGetTag(node) end\n"
@@ -102,6 +108,11 @@ void BM_BoundMethodCallWithPeer(benchmark::State& state)
     runCalls(state, "peeredCalls");
 }
 
+void BM_BoundMethodCallOnRGBANode(benchmark::State& state)
+{
+    runCalls(state, "rgbaCalls");
+}
+
 void BM_BareFunctionCall(benchmark::State& state)
 {
     runCalls(state, "bareCalls");
@@ -111,6 +122,7 @@ void BM_BareFunctionCall(benchmark::State& state)
 // on the machine only ever adds time, and it hits them alike.
 BENCHMARK(BM_BoundMethodCall)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
 BENCHMARK(BM_BoundMethodCallWithPeer)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
+BENCHMARK(BM_BoundMethodCallOnRGBANode)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
 BENCHMARK(BM_BareFunctionCall)->Repetitions(15)->MinTime(0.05)->Apply(keepFastest);
 
 } // namespace
@@ -136,6 +148,11 @@ int main(int argc, char** argv)
     {
         std::printf("ratio bound node:getTag() on a node with a peer / bare C function: %.2f\n",
                     peered / bare);
+    }
+    double rgba = reporter.fastest["BM_BoundMethodCallOnRGBANode"];
+    if (rgba > 0)
+    {
+        std::printf("ratio bound getTag() on a CCNodeRGBA / bare C function: %.2f\n", rgba / bare);
     }
     printAtMost("ratio bound node:getTag() / bare C function", bound / bare, 3.0, 2);
     return 0;

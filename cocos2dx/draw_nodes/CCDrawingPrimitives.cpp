@@ -1,5 +1,6 @@
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "CCDirector.h"
+#include "actions/CCActionCatmullRom.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -200,6 +201,49 @@ void ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCP
     }
     vertices.push_back(vertex2(destination.x, destination.y));
     drawVertices(vertices, GL_LINE_STRIP, s_tColor);
+}
+
+void ccDrawCardinalSpline(CCPointArray* config, float tension, unsigned int segments)
+{
+    if (!config || config->count() == 0 || segments == 0)
+    {
+        return;
+    }
+    const unsigned int count = config->count();
+    // The share of the curve between two neighbouring points.
+    const float deltaT = count > 1 ? 1.0f / (count - 1) : 1.0f;
+    std::vector<ccVertex2F> vertices;
+    vertices.reserve(segments + 1);
+    for (unsigned int i = 0; i <= segments; i++)
+    {
+        float dt = (float)i / segments;
+        unsigned int p;
+        float lt;
+        if (i == segments)
+        {
+            // The end lands exactly on the last point.
+            p = count - 1;
+            lt = 1.0f;
+        }
+        else
+        {
+            p = (unsigned int)(dt / deltaT);
+            lt = (dt - deltaT * (float)p) / deltaT;
+        }
+        // Reads past either end give the first or the last point.
+        CCPoint pp0 = config->getControlPointAtIndex(p == 0 ? 0 : p - 1);
+        CCPoint pp1 = config->getControlPointAtIndex(p);
+        CCPoint pp2 = config->getControlPointAtIndex(p + 1);
+        CCPoint pp3 = config->getControlPointAtIndex(p + 2);
+        CCPoint out = ccCardinalSplineAt(pp0, pp1, pp2, pp3, tension, lt);
+        vertices.push_back(vertex2(out.x, out.y));
+    }
+    drawVertices(vertices, GL_LINE_STRIP, s_tColor);
+}
+
+void ccDrawCatmullRom(CCPointArray* arrayOfControlPoints, unsigned int segments)
+{
+    ccDrawCardinalSpline(arrayOfControlPoints, 0.5f, segments);
 }
 
 void ccDrawColor4F(GLfloat r, GLfloat g, GLfloat b, GLfloat a)

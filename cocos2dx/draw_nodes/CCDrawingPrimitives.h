@@ -7,6 +7,8 @@
 
 NS_CC_BEGIN
 
+class CCPointArray;
+
 /**
  * Immediate drawing of points, lines, polygons, circles and curves in the current model-view
  * and projection, with the position/uniform-colour program. The colour and point size set by
@@ -42,6 +44,11 @@ void CC_DLL ccDrawQuadBezier(const CCPoint& origin, const CCPoint& control, cons
                              unsigned int segments);
 void CC_DLL ccDrawCubicBezier(const CCPoint& origin, const CCPoint& control1, const CCPoint& control2,
                               const CCPoint& destination, unsigned int segments);
+
+// Cardinal splines through the array's points, as a strip of segments + 1 vertices; Catmull-Rom is
+// the tension 0.5. Nothing is drawn for no points or no segments.
+void CC_DLL ccDrawCardinalSpline(CCPointArray* config, float tension, unsigned int segments);
+void CC_DLL ccDrawCatmullRom(CCPointArray* arrayOfControlPoints, unsigned int segments);
 
 void CC_DLL ccDrawColor4F(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 void CC_DLL ccDrawColor4B(GLubyte r, GLubyte g, GLubyte b, GLubyte a);

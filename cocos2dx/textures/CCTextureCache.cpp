@@ -280,6 +280,7 @@ void CCTextureCache::addImageAsyncCallBack(float dt)
             if (texture->initWithImage(request->image))
             {
                 m_pTextures->setObject(texture, request->fullPath);
+                m_fileKeys.insert(request->fullPath);
                 texture->release();
             }
             else
@@ -321,6 +322,7 @@ CCTexture2D* CCTextureCache::addPVRImage(const char* path)
     if (texture->initWithPVRFile(key.c_str()))
     {
         m_pTextures->setObject(texture, key);
+        m_fileKeys.insert(key);
         texture->autorelease();
         return texture;
     }
@@ -387,6 +389,7 @@ CCTexture2D* CCTextureCache::addImage(const char* path)
     if (texture->initWithImage(pImage))
     {
         m_pTextures->setObject(texture, pathKey);
+        m_fileKeys.insert(pathKey);
         texture->release();
     }
     else
@@ -428,6 +431,8 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key)
     if (key)
     {
         m_pTextures->setObject(texture, forKey);
+        // An image in memory, whatever its key looks like.
+        m_fileKeys.erase(forKey);
     }
     texture->autorelease();
     return texture;
@@ -442,6 +447,7 @@ void CCTextureCache::removeAllTextures()
         CCLog("cocos2d: CCTextureCache: texture leak: %s", pElement->getStrKey());
     }
     m_pTextures->removeAllObjects();
+    m_fileKeys.clear();
 }
 
 void CCTextureCache::removeUnusedTextures()
@@ -465,6 +471,7 @@ void CCTextureCache::removeUnusedTextures()
     {
         CCLog("cocos2d: CCTextureCache: removing unused texture: %s", unused[i].c_str());
         m_pTextures->removeObjectForKey(unused[i]);
+        m_fileKeys.erase(unused[i]);
     }
 }
 
@@ -486,6 +493,7 @@ void CCTextureCache::removeTextureForKey(const char* textureKeyName)
     }
     std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(textureKeyName);
     m_pTextures->removeObjectForKey(fullPath);
+    m_fileKeys.erase(fullPath);
 }
 
 CCTexture2D* CCTextureCache::textureForKey(const char* key)
@@ -517,6 +525,44 @@ void CCTextureCache::dumpCachedTextureInfo()
 
     CCLOG("cocos2d: CCTextureCache dumpDebugInfo: %ld textures, for %lu KB (%.2f MB)", (long)count,
           (long)totalBytes / 1024, totalBytes / (1024.0f * 1024.0f));
+}
+
+void CCTextureCache::reloadAllTextures()
+{
+    if (g_sharedTextureCache)
+    {
+        g_sharedTextureCache->reloadTexturesFromFiles();
+    }
+}
+
+void CCTextureCache::reloadTexturesFromFiles()
+{
+    CCDictElement* pElement = NULL;
+    CCDICT_FOREACH(m_pTextures, pElement)
+    {
+        const std::string key = pElement->getStrKey();
+        if (m_fileKeys.find(key) == m_fileKeys.end())
+        {
+            continue;
+        }
+        CCTexture2D* texture = (CCTexture2D*)pElement->getObject();
+        bool reloaded = false;
+        if (isPVRPath(key))
+        {
+            reloaded = texture->initWithPVRFile(key.c_str());
+        }
+        else
+        {
+            CCImage* pImage = new CCImage();
+            reloaded =
+                pImage->initWithImageFile(key.c_str(), formatForPath(key)) && texture->initWithImage(pImage);
+            pImage->release();
+        }
+        if (!reloaded)
+        {
+            CCLOG("cocos2d: CCTextureCache: could not reload %s; the texture keeps what it had", key.c_str());
+        }
+    }
 }
 
 NS_CC_END

@@ -4,6 +4,7 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCObject.h"
 #include "textures/CCTexture2D.h"
+#include <set>
 #include <string>
 
 NS_CC_BEGIN
@@ -70,6 +71,14 @@ public:
     // Logs each texture and the total memory they use.
     void dumpCachedTextureInfo();
 
+    /**
+     * Loads every cached texture that came from a file again from that file, into the same
+     * texture object (a new GL name, the same size and settings as a fresh load), as after the GL
+     * context was lost. Textures made from images in memory keep what they have; a file that can
+     * no longer be read leaves its texture as it was, with a log line.
+     */
+    static void reloadAllTextures();
+
 private:
     // Uploads one decoded image of addImageAsync (scheduled while loads are pending).
     void addImageAsyncCallBack(float dt);
@@ -77,8 +86,13 @@ private:
     void stopAsyncLoading();
 
     struct AsyncLoader;
+    // Loads the cached textures of files again (see reloadAllTextures).
+    void reloadTexturesFromFiles();
+
     AsyncLoader* m_pAsyncLoader;
     std::string m_strDescription;
+    // Keys of the cache whose texture came from the file of that full path.
+    std::set<std::string> m_fileKeys;
 };
 
 NS_CC_END

@@ -70,6 +70,24 @@ TEST_F(DialogTest, TwoMessageBoxesOpenAtOnceEachAnswerTheirOwnHandler)
     EXPECT_EQ(0, host->getOpenDialogCount());
 }
 
+// The two-string call of scripts written for the stock engine: the same box, answering nobody.
+TEST_F(DialogTest, MessageBoxWithTextAndTitleOnlyOpensABoxThatAnswersNobody)
+{
+    int baseline = liveHandlers();
+    ASSERT_EQ("", lua("CCMessageBox('the message', '提示')"));
+    EXPECT_EQ(1, host->getOpenDialogCount());
+    EXPECT_EQ(baseline, liveHandlers());
+    frame(0.5);
+    tapControl(CCDialogHost::kControlConfirm);
+    EXPECT_EQ("", events());
+    EXPECT_EQ(0, host->getOpenDialogCount());
+    // Three arguments fit neither form.
+    EXPECT_NE(
+        std::string::npos,
+        lua("return select(2, pcall(CCMessageBox, 'm', 't', 1))").find("error in function 'CCMessageBox'"));
+    EXPECT_EQ(0, host->getOpenDialogCount());
+}
+
 TEST_F(DialogTest, MessageBoxArgumentsAreChecked)
 {
     EXPECT_NE(std::string::npos, lua("return select(2, pcall(CCMessageBox, 'm', 't', 1, 5))")

@@ -406,3 +406,109 @@ TEST_F(DrawingBindingTest, PointListHelpersDrawFromATableOrOnePoint)
 }
 
 } // namespace
+
+namespace
+{
+
+// Splines through a point array made from a table: the strip passes through every control point,
+// and a tension of 1 keeps it on the straight lines between them.
+TEST_F(DrawingBindingTest, SplinesDrawThroughTheirControlPoints)
+{
+    GLTEST_REQUIRE_VIEW(m_pView);
+    gltest::pixelProjection(64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ccDrawInit();
+    // Whether a pixel of the 3x3 block around (x, y) has the channel lit: how a line passes a
+    // point is the rasteriser's business.
+    auto litNear = [this](int x, int y, int channel)
+    {
+        for (int dy = -1; dy <= 1; dy++)
+        {
+            for (int dx = -1; dx <= 1; dx++)
+            {
+                ccColor4B p = m_pView->readPixel(x + dx, y + dy);
+                if ((channel == 0 ? p.r : p.g) > 200)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_EQ("", run("points = CCPointArray:create(3)\n"
+                      "points:setControlPoints({ccp(8, 8), ccp(32, 56), ccp(56, 8)})\n"
+                      "ccDrawColor4B(0, 255, 0, 255) ccDrawCardinalSpline(points, 1, 100)\n"
+                      "ccDrawCardinalSpline(CCPointArray:create(0), 1, 8) ccDrawCatmullRom(points, 0)"));
+    // Tension 1 keeps to the straight lines: their middles are drawn, the inside of the corner is not.
+    EXPECT_TRUE(litNear(20, 32, 1));
+    EXPECT_TRUE(litNear(44, 32, 1));
+    EXPECT_FALSE(litNear(32, 30, 1));
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ("", run("ccDrawColor4B(255, 0, 0, 255) ccDrawCatmullRom(points, 64) points = nil"));
+    EXPECT_TRUE(litNear(8, 8, 0));
+    EXPECT_TRUE(litNear(32, 56, 0));
+    EXPECT_TRUE(litNear(56, 8, 0));
+    EXPECT_FALSE(litNear(32, 30, 0));
+}
+
+// The atlas's first quad is read and written through copies; a script cannot keep a reference
+// into the atlas's array.
+TEST_F(DrawingBindingTest, AtlasQuadsAreCopiedInAndOut)
+{
+    GLTEST_REQUIRE_VIEW(m_pView);
+    EXPECT_EQ(
+        "5|5|9|2|true|0|0",
+        eval("local atlas = CCTextureAtlas:create(DIR .. 'sheet.png', 2)\n"
+             "local q = ccV3F_C4B_T2F_Quad() q.tl.vertices.x = 5 atlas:updateQuad(q, 0)\n"
+             "local got = atlas:getQuads() local before = got.tl.vertices.x got.tl.vertices.x = 9\n"
+             "local unchanged = atlas:getQuads().tl.vertices.x atlas:setDirty(false) atlas:setQuads(got)\n"
+             "atlas:updateQuad(q, 1)\n"
+             "local empty = CCTextureAtlas:create(DIR .. 'sheet.png', 0) empty:setQuads(got)\n"
+             "return before, unchanged, atlas:getQuads().tl.vertices.x, atlas:getTotalQuads(),\n"
+             "       atlas:isDirty(), empty:getQuads().tl.vertices.x, empty:getTotalQuads()"));
+}
+
+// Pixel buffers cannot be freed from a script: whatever userdata is handed over, the object and Lua
+// live on.
+TEST_F(DrawingBindingTest, TextureDataCallsNeverFreeWhatTheyAreGiven)
+{
+    GLTEST_REQUIRE_VIEW(m_pView);
+    EXPECT_EQ("userdata|true|32",
+              eval("local texture = CCTextureCache:sharedTextureCache():addImage(DIR .. 'sheet.png')\n"
+                   "local kept = texture:keepData(texture, 4) texture:releaseData(kept) "
+                   "texture:releaseData(texture)\n"
+                   "collectgarbage() return type(kept), rawequal(texture:keepData(kept, 1), kept), "
+                   "texture:getPixelsHigh()"));
+}
+
+// Textures from files are loaded again into the same objects; one made from an image in memory keeps
+// what it has, even under a key that names a file.
+TEST_F(DrawingBindingTest, ReloadingTexturesReadsTheirFilesAgainIntoTheSameObjects)
+{
+    GLTEST_REQUIRE_VIEW(m_pView);
+    ASSERT_TRUE(spritetest::Picture(4, 4, spritetest::kRed).savePng(m_dir + "reload.png"));
+    ASSERT_TRUE(spritetest::Picture(2, 2, spritetest::kRed).savePng(m_dir + "memory.png"));
+    ASSERT_EQ(
+        "",
+        run("cache = CCTextureCache:sharedTextureCache()\n"
+            "fromFile = cache:addImage(DIR .. 'reload.png') fromFile:retain()\n"
+            "local image = CCImage:new() image:initWithImageFile(DIR .. 'memory.png')\n"
+            "inMemory = cache:addUIImage(image, DIR .. 'reload-key.png') inMemory:retain() image:delete()"));
+    ASSERT_TRUE(spritetest::Picture(8, 2, spritetest::kWhite).savePng(m_dir + "reload.png"));
+    ASSERT_TRUE(spritetest::Picture(6, 6, spritetest::kWhite).savePng(m_dir + "reload-key.png"));
+    EXPECT_EQ("4|4|2",
+              eval("return fromFile:getPixelsWide(), fromFile:getPixelsHigh(), inMemory:getPixelsWide()"));
+    EXPECT_EQ("8|2|2|true",
+              eval("CCTextureCache:reloadAllTextures()\n"
+                   "return fromFile:getPixelsWide(), fromFile:getPixelsHigh(), inMemory:getPixelsWide(),\n"
+                   "       rawequal(cache:addImage(DIR .. 'reload.png'), fromFile)"));
+    // A file gone since: the texture keeps what it had.
+    std::remove((m_dir + "reload.png").c_str());
+    EXPECT_EQ("8|true", eval("CCTextureCache:reloadAllTextures() return fromFile:getPixelsWide(), "
+                             "fromFile:getName() ~= 0"));
+    EXPECT_EQ("", run("cache:removeTexture(fromFile) cache:removeTexture(inMemory) fromFile:release() "
+                      "inMemory:release() fromFile = nil inMemory = nil cache = nil"));
+}
+
+} // namespace

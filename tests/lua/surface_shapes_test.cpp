@@ -63,6 +63,18 @@ const ShapeCase kCases[] = {
      "770|771|3553|6401|1|2|0|8|2|2"},
     {"renamed members", "return type(CCDirector.endToLua), type(CCControl.addHandleOfControlEvent)",
      "function|function"},
+    // create is a class function here and a method of an action in the engine's declarations: both
+    // calls make a new action of the given duration.
+    {"interval made from the class or from an action",
+     "local a = CCActionInterval:create(2) local b = a:create(3)\n"
+     "return tolua.type(b), a:getDuration(), b:getDuration(), a == b",
+     "CCActionInterval|2|3|false"},
+    // Points from a table are copied in (the table stays the script's); an empty one clears them.
+    {"control points from a table",
+     "local t = {ccp(1, 2), ccp(3, 4), ccp(5, 6)} local a = CCPointArray:create(1) a:setControlPoints(t)\n"
+     "t[2].x = 99 local n, x, y = a:count(), a:getControlPointAtIndex(1).x, a:getControlPointAtIndex(2).y\n"
+     "a:setControlPoints({}) return n, x, y, a:count()",
+     "3|3|6|0"},
 };
 
 TEST_F(LuaTest, ScriptsWrittenForTheEngineBindingRun)
@@ -87,7 +99,11 @@ TEST_F(LuaTest, PointListsOfTheDrawingHelpersAreCheckedBeforeDrawing)
     {
         EXPECT_EQ(c.expected, runError(c.code)) << c.name;
     }
-    std::string wrong = runError("ccDrawPoints('x', 1)");
+    EXPECT_EQ("setControlPoints: point 2 is not a CCPoint",
+              runError("CCPointArray:create(2):setControlPoints({ccp(0, 0), 5})"));
+    std::string wrong = runError("CCPointArray:create(2):setControlPoints(ccp(0, 0))");
+    EXPECT_EQ(0u, wrong.find("error in function 'setControlPoints'.")) << wrong;
+    wrong = runError("ccDrawPoints('x', 1)");
     EXPECT_EQ(0u, wrong.find("error in function 'ccDrawPoints'.")) << wrong;
     wrong = runError("CCControl:create():addHandleOfControlEvent(1, CCControlEventTouchDown)");
     EXPECT_EQ(0u, wrong.find("error in function 'addHandleOfControlEvent'.")) << wrong;

@@ -79,10 +79,30 @@ inline void luaDrawSolidPoly(lua_State* L, lua_Object poli, unsigned int numberO
     cocos2d::ccDrawSolidPoly(p.empty() ? NULL : &p[0], numberOfPoints, color);
 }
 
+// A table of CCPoints becomes the array's points (copied; the table stays the script's).
+inline void setControlPoints(cocos2d::CCPointArray* self, lua_State* L, lua_Object points)
+{
+    if (!lua_istable(L, points))
+    {
+        tolua_Error typeErr = {points, 0, "table"};
+        tolua_error(L, "#ferror in function 'setControlPoints'.", &typeErr);
+    }
+    std::vector<cocos2d::CCPoint> read =
+        readPoints(L, points, (unsigned int)lua_rawlen(L, points), "setControlPoints");
+    std::vector<cocos2d::CCPoint*> pointers;
+    pointers.reserve(read.size());
+    for (cocos2d::CCPoint& p : read)
+    {
+        pointers.push_back(&p);
+    }
+    self->setControlPoints(&pointers);
+}
+
 } // namespace luabinding
 
 using luabinding::luaDrawPoints;
 using luabinding::luaDrawPoly;
 using luabinding::luaDrawSolidPoly;
+using luabinding::setControlPoints;
 
 #endif
