@@ -130,4 +130,17 @@ TEST_F(LuaTest, CoverageReportListsWhereTheBindingDriftsFromTheEngines)
         EXPECT_EQ(std::string::npos, row(f.first).find(f.second)) << f.first << " " << f.second;
     }
     EXPECT_NE(std::string::npos, drift.find("\n- CCInteger: no class table"));
+    // What the host leaves out on purpose is listed apart with its reason, and not counted as drift.
+    size_t apart = drift.find("\nLeft out on purpose");
+    ASSERT_NE(std::string::npos, apart);
+    for (const char* left :
+         {"\n- CCInteger: no class table - ", "\n- CCNodeRGBA: property `__CCRGBAProtocol__` missing - ",
+          "\n- CCLayerRGBA: property `__CCRGBAProtocol__` missing - ",
+          "\n- CCParticleBatchNode: property `__CCTextureProtocol__` missing - "})
+    {
+        EXPECT_NE(std::string::npos, drift.find(left, apart)) << left;
+        EXPECT_EQ(std::string::npos, drift.substr(0, apart).find(std::string(left).substr(0, 20))) << left;
+    }
+    EXPECT_NE(std::string::npos, drift.find("| left out on purpose (listed apart) | 4 |"));
+    EXPECT_NE(std::string::npos, drift.find("| classes without a table | 0 |"));
 }

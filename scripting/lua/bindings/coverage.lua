@@ -302,11 +302,18 @@ if surfacePath then
     local order, members = {}, {}
     for line in readFile(surfacePath):gmatch("[^\n]+") do
         if not line:match("^#") then
-            local cls, member, kind, args, results = line:match("^([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t?([^\t]*)")
+            local fields = {}
+            for field in (line .. "\t"):gmatch("([^\t]*)\t") do
+                fields[#fields + 1] = field
+            end
+            local cls, member, kind, args, results = fields[1], fields[2], fields[3], fields[4] or "", fields[5] or ""
             local key = cls .. "\t" .. member .. "\t" .. kind
             if not members[key] then
                 members[key] = { cls = cls, member = member, kind = kind, forms = {} }
                 order[#order + 1] = key
+            end
+            if fields[6] and fields[6] ~= "" then
+                members[key].leftOut = fields[6]
             end
             local list = {}
             for a in args:gmatch("[^,]+") do
@@ -340,6 +347,15 @@ if surfacePath then
     end
 
     local drift, byClass, counts = {}, {}, { missing = 0, shape = 0, properties = 0, constants = 0, classes = 0 }
+    -- What the host leaves out on purpose is listed apart, once per class and reason.
+    local leftOut, leftOutSeen = {}, {}
+    local function leave(cls, text, reason)
+        local row = (cls == "-" and "(global)" or cls) .. ": " .. text .. " - " .. reason
+        if not leftOutSeen[row] then
+            leftOutSeen[row] = true
+            leftOut[#leftOut + 1] = row
+        end
+    end
     local function note(cls, text)
         if not byClass[cls] then
             byClass[cls] = {}
@@ -353,7 +369,15 @@ if surfacePath then
     for _, key in ipairs(order) do
         local m = members[key]
         local home = m.cls == "-" and root or classByName[m.cls]
-        if not home then
+        if m.leftOut then
+            if not home then
+                leave(m.cls, "no class table", m.leftOut)
+            elseif m.kind == "p" and not (home.propertyNames and home.propertyNames[m.member]) then
+                leave(m.cls, "property `" .. m.member .. "` missing", m.leftOut)
+            elseif m.kind ~= "p" and m.kind ~= "k" and not lookup(m.cls, m.member) then
+                leave(m.cls, "`" .. m.member .. "` missing", m.leftOut)
+            end
+        elseif not home then
             if not byClass[m.cls] then
                 counts.classes = counts.classes + 1
                 note(m.cls, "no class table")
@@ -421,6 +445,7 @@ if surfacePath then
     put("| functions whose shape differs | ", counts.shape, " |")
     put("| properties missing | ", counts.properties, " |")
     put("| constants missing | ", counts.constants, " |")
+    put("| left out on purpose (listed apart) | ", #leftOut, " |")
     put("")
     for _, cls in ipairs(drift) do
         local notes = byClass[cls]
@@ -429,7 +454,17 @@ if surfacePath then
         end
         put("- ", cls == "-" and "(global)" or cls, ": ", table.concat(notes, "; "))
     end
-    put("")
+    if #drift > 0 then
+        put("")
+    end
+    if #leftOut > 0 then
+        put("Left out on purpose (marked in the 2.1 list, with the reason):")
+        put("")
+        for _, row in ipairs(leftOut) do
+            put("- ", row)
+        end
+        put("")
+    end
 end
 
 local f = assert(io.open(reportPath, "w"))
