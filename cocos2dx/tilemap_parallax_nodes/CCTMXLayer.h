@@ -85,9 +85,9 @@ private:
     CCPoint positionForHexAt(const CCPoint& pos);
     CCPoint calculateLayerOffset(const CCPoint& offset);
 
-    CCSprite* appendTileForGID(unsigned int gid, const CCPoint& pos);
-    // The quad of an unturned tile, as its sprite would have it.
-    void tileQuad(unsigned int gid, const CCPoint& pos, ccV3F_C4B_T2F_Quad* quad);
+    // Writes the quad of every tile in cell order (unturned tiles as their sprite would have them;
+    // turned ones are listed for their sprite to write) and fills the atlas index array.
+    void writeTileQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int minGID, unsigned int maxGID);
     CCSprite* insertTileForGID(unsigned int gid, const CCPoint& pos);
     CCSprite* updateTileForGID(unsigned int gid, const CCPoint& pos);
 
@@ -114,6 +114,8 @@ protected:
     CCSprite* m_pReusedTile;
     // Cell index of every quad, in quad order (ascending).
     std::vector<unsigned int> m_vAtlasIndexArray;
+    // Atlas indices of the turned tiles while setupTiles runs.
+    std::vector<unsigned int> m_vTurnedTiles;
     float m_fContentScaleFactor;
     bool m_bTilesSetUp;
 
