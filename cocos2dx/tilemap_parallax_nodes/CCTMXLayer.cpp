@@ -17,8 +17,8 @@ NS_CC_BEGIN
 
 CCTMXLayer::CCTMXLayer()
     : m_cOpacity(255), m_uMinGID(0), m_uMaxGID(0), m_nVertexZvalue(0), m_bUseAutomaticVertexZ(false),
-      m_pReusedTile(NULL), m_fContentScaleFactor(1.0f), m_bTilesSetUp(false), m_tLayerSize(CCSizeZero),
-      m_tMapTileSize(CCSizeZero), m_pTiles(NULL), m_pTileSet(NULL),
+      m_pReusedTile(NULL), m_bAtlasIndexArrayMade(false), m_fContentScaleFactor(1.0f), m_bTilesSetUp(false),
+      m_tLayerSize(CCSizeZero), m_tMapTileSize(CCSizeZero), m_pTiles(NULL), m_pTileSet(NULL),
       m_uLayerOrientation(CCTMXOrientationOrtho), m_pProperties(NULL)
 {
 }
@@ -153,6 +153,7 @@ void CCTMXLayer::releaseMap()
         m_pTiles = NULL;
     }
     std::vector<unsigned int>().swap(m_vAtlasIndexArray);
+    m_bAtlasIndexArrayMade = false;
 }
 
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* val)
@@ -218,16 +219,17 @@ void CCTMXLayer::setupTiles()
         return;
     }
     m_pobTextureAtlas->removeAllQuads();
-    m_vAtlasIndexArray.clear();
-    m_vAtlasIndexArray.reserve(used);
+    // The cell list of the quads is made when first asked for: many layers are never changed.
+    std::vector<unsigned int>().swap(m_vAtlasIndexArray);
+    m_bAtlasIndexArrayMade = false;
     writeTileQuads(m_pobTextureAtlas->getQuads(), minGID, maxGID);
     m_pobTextureAtlas->increaseTotalQuadsWith(used);
 
     // Turned tiles: their sprite works out the rotation and writes their quad.
     for (size_t i = 0; i < m_vTurnedTiles.size(); ++i)
     {
-        unsigned int index = m_vTurnedTiles[i];
-        unsigned int z = m_vAtlasIndexArray[index];
+        unsigned int index = m_vTurnedTiles[i].first;
+        unsigned int z = m_vTurnedTiles[i].second;
         unsigned int gid = m_pTiles[z];
         CCPoint pos((float)(z % width), (float)(z / width));
         CCRect rect = CC_RECT_PIXELS_TO_POINTS(m_pTileSet->rectForGID(gid));
@@ -237,7 +239,7 @@ void CCTMXLayer::setupTiles()
         tile->setDirty(true);
         tile->updateTransform();
     }
-    std::vector<unsigned int>().swap(m_vTurnedTiles);
+    std::vector<std::pair<unsigned int, unsigned int>>().swap(m_vTurnedTiles);
 }
 
 void CCTMXLayer::writeTileQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int minGID, unsigned int maxGID)
@@ -303,11 +305,10 @@ void CCTMXLayer::writeTileQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int minGID, 
             {
                 continue;
             }
-            m_vAtlasIndexArray.push_back(x + y * width);
             if (gid & kCCTMXTileDiagonalFlag)
             {
                 // Written by the tile's sprite once every quad is counted.
-                m_vTurnedTiles.push_back((unsigned int)(quad - quads));
+                m_vTurnedTiles.push_back(std::make_pair((unsigned int)(quad - quads), x + y * width));
                 ++quad;
                 continue;
             }
@@ -548,8 +549,27 @@ CCSprite* CCTMXLayer::updateTileForGID(unsigned int gid, const CCPoint& pos)
     return tile;
 }
 
+std::vector<unsigned int>& CCTMXLayer::atlasIndexArray()
+{
+    if (!m_bAtlasIndexArrayMade && m_pTiles && m_bTilesSetUp)
+    {
+        m_bAtlasIndexArrayMade = true;
+        size_t cells = (size_t)m_tLayerSize.width * (size_t)m_tLayerSize.height;
+        m_vAtlasIndexArray.reserve(m_pobTextureAtlas->getTotalQuads());
+        for (size_t i = 0; i < cells; ++i)
+        {
+            if (m_pTiles[i] != 0)
+            {
+                m_vAtlasIndexArray.push_back((unsigned int)i);
+            }
+        }
+    }
+    return m_vAtlasIndexArray;
+}
+
 unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z)
 {
+    atlasIndexArray();
     std::vector<unsigned int>::iterator it =
         std::lower_bound(m_vAtlasIndexArray.begin(), m_vAtlasIndexArray.end(), z);
     CCAssert(it != m_vAtlasIndexArray.end() && *it == z, "TMX atlas index not found. Shall not happen");
@@ -558,6 +578,7 @@ unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z)
 
 unsigned int CCTMXLayer::atlasIndexForNewZ(int z)
 {
+    atlasIndexArray();
     return (unsigned int)(std::upper_bound(m_vAtlasIndexArray.begin(), m_vAtlasIndexArray.end(),
                                            (unsigned int)z) -
                           m_vAtlasIndexArray.begin());
@@ -733,7 +754,7 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup)
         return;
     }
     unsigned int atlasIndex = sprite->getAtlasIndex();
-    if (m_pTiles && atlasIndex < m_vAtlasIndexArray.size())
+    if (m_pTiles && atlasIndex < atlasIndexArray().size())
     {
         m_pTiles[m_vAtlasIndexArray[atlasIndex]] = 0;
         m_vAtlasIndexArray.erase(m_vAtlasIndexArray.begin() + atlasIndex);
