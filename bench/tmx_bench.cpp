@@ -290,13 +290,18 @@ void BM_TouchFreshQuadPages(benchmark::State& state)
         state.PauseTiming();
         malloc_trim(0);
         state.ResumeTiming();
-        for (int layer = 0; layer < 2; layer++)
+        // Both alive at once, as the map's two layers are.
+        CCTextureAtlas* atlases[2];
+        for (CCTextureAtlas*& atlas : atlases)
         {
-            CCTextureAtlas* atlas = new CCTextureAtlas();
+            atlas = new CCTextureAtlas();
             atlas->initWithTexture(texture, 1);
             atlas->resizeCapacityUncleared(quads);
             memset(atlas->getQuads(), 1, sizeof(ccV3F_C4B_T2F_Quad) * quads);
             benchmark::DoNotOptimize(atlas->getQuads());
+        }
+        for (CCTextureAtlas* atlas : atlases)
+        {
             atlas->release();
         }
     }
