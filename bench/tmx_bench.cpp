@@ -1,7 +1,11 @@
 // Tile maps, two measures in one run:
 //  - loading a 256 x 256 map of two base64 + zlib layers (the reader: XML, base64, inflate, cells)
-//    against decoding and inflating the same two layers' text alone, the floor; building the whole
-//    map (GL texture and the layers' quads) is shown beside it;
+//    against decoding and inflating the same two layers' text alone, the floor; and building the
+//    whole map (GL texture and the layers' quads) against the same floor, on warm memory (the
+//    allocator keeps what the last iteration freed, as in a game that loaded a map before) and on
+//    cold memory (freed pages go back to the system before each iteration, so every page the build
+//    writes is a fresh one, as on a game's first map); touching that many fresh pages alone is shown
+//    beside it, since what a fresh page costs depends on the machine;
 //  - drawing one 960 x 640 screen of a four-layer orthogonal map of 32-pixel tiles against the same
 //    quads drawn by one sprite batch node.
 // Prints the ratios at the end.
@@ -14,6 +18,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/base64.h"
+#include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -25,6 +30,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -190,6 +197,30 @@ void BM_InflateLayersAlone(benchmark::State& state)
     }
 }
 
+// The floor with its output made anew, on fresh pages, as a reader does (the other half of the cold
+// comparison).
+void BM_InflateLayersAloneCold(benchmark::State& state)
+{
+    const MapText& m = bigMap();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
+        for (const std::string& text : m.layerData)
+        {
+            unsigned char* decoded = NULL;
+            int n = base64Decode((const unsigned char*)text.data(), (unsigned int)text.size(), &decoded);
+            uLongf length = 256 * 256 * 4;
+            Bytef* cells = (Bytef*)malloc(length);
+            uncompress(cells, &length, decoded, (uLong)n);
+            free(decoded);
+            benchmark::DoNotOptimize(cells);
+            free(cells);
+        }
+    }
+}
+
 void BM_ReadMap(benchmark::State& state)
 {
     const MapText& m = bigMap();
@@ -206,7 +237,7 @@ void BM_ReadMap(benchmark::State& state)
     }
 }
 
-void BM_BuildMap(benchmark::State& state)
+void buildMap(benchmark::State& state, bool cold)
 {
     if (!setUp())
     {
@@ -216,6 +247,12 @@ void BM_BuildMap(benchmark::State& state)
     const MapText& m = bigMap();
     for (auto _ : state)
     {
+        if (cold)
+        {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
         CCPoolManager::sharedPoolManager()->push();
         CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(m.xml.c_str(), s_dir.c_str());
         if (!map)
@@ -224,6 +261,49 @@ void BM_BuildMap(benchmark::State& state)
         }
         benchmark::DoNotOptimize(map);
         CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+void BM_BuildMap(benchmark::State& state)
+{
+    buildMap(state, false);
+}
+
+void BM_BuildMapCold(benchmark::State& state)
+{
+    buildMap(state, true);
+}
+
+// What writing the two layers' quads costs on fresh pages, nothing else: each layer's atlas storage
+// made as the layer makes it, and every byte of it written once.
+void BM_TouchFreshQuadPages(benchmark::State& state)
+{
+    if (!setUp())
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage((s_dir + "tiles.png").c_str());
+    const unsigned int quads = 256 * 256;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
+        // Both alive at once, as the map's two layers are.
+        CCTextureAtlas* atlases[2];
+        for (CCTextureAtlas*& atlas : atlases)
+        {
+            atlas = new CCTextureAtlas();
+            atlas->initWithTexture(texture, 1);
+            atlas->resizeCapacityUncleared(quads);
+            memset(atlas->getQuads(), 1, sizeof(ccV3F_C4B_T2F_Quad) * quads);
+            benchmark::DoNotOptimize(atlas->getQuads());
+        }
+        for (CCTextureAtlas* atlas : atlases)
+        {
+            atlas->release();
+        }
     }
 }
 
@@ -319,7 +399,10 @@ void runs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_InflateLayersAlone)->Apply(runs);
 BENCHMARK(BM_ReadMap)->Apply(runs);
+BENCHMARK(BM_InflateLayersAloneCold)->Apply(runs);
 BENCHMARK(BM_BuildMap)->Apply(runs);
+BENCHMARK(BM_BuildMapCold)->Apply(runs);
+BENCHMARK(BM_TouchFreshQuadPages)->Apply(runs);
 BENCHMARK(BM_DrawMapScreen)->Apply(runs);
 BENCHMARK(BM_DrawSameQuadsOneBatch)->Apply(runs);
 
@@ -327,6 +410,10 @@ BENCHMARK(BM_DrawSameQuadsOneBatch)->Apply(runs);
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the process (no hand-back at the heap's top, no separate mappings for
+    // large blocks), so loops run on warm pages; the cold benchmarks hand it back themselves.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     if (!initializeInterleaved(argc, argv))
     {
         return 1;
@@ -352,8 +439,25 @@ int main(int argc, char** argv)
     }
     if (floor > 0 && build > 0)
     {
-        std::printf("building that map (texture and quads included) / inflating its layers alone: %.3f\n",
-                    build / floor);
+        printAtMost(
+            "building that map (texture and quads included) / inflating its layers alone, warm memory",
+            build / floor, 3.0);
+    }
+    double floorCold = reporter.fastest["BM_InflateLayersAloneCold"];
+    double buildCold = reporter.fastest["BM_BuildMapCold"];
+    double fresh = reporter.fastest["BM_TouchFreshQuadPages"];
+    if (floorCold > 0 && buildCold > 0)
+    {
+        printAtMost("the same on cold memory (fresh pages, floor's output on fresh pages too)",
+                    buildCold / floorCold, 3.0);
+    }
+    if (floorCold > 0 && fresh > 0)
+    {
+        std::printf(
+            "writing the layers' quad storage once on fresh pages, nothing else / the cold floor: %.3f\n",
+            fresh / floorCold);
+        std::printf("cold build / (cold floor + that quad storage written): %.3f\n",
+                    buildCold / (floorCold + fresh));
     }
     if (map > 0 && batch > 0)
     {

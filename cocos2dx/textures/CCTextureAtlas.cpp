@@ -9,12 +9,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
+#include <sys/mman.h>
 
 NS_CC_BEGIN
 
 namespace
 {
 const size_t kQuadSize = sizeof(ccV3F_C4B_T2F_Quad);
+
+// Large atlases (a tile map's layer holds many thousands of quads) are written once from start to
+// end: on large pages that costs one fault per 2 MiB instead of one per 4 KiB.
+void adviseLargePages(void* block, size_t bytes)
+{
+    const uintptr_t kLarge = 2 * 1024 * 1024;
+    if (bytes < 2 * kLarge)
+    {
+        return;
+    }
+    uintptr_t begin = ((uintptr_t)block + kLarge - 1) & ~(kLarge - 1);
+    uintptr_t end = ((uintptr_t)block + bytes) & ~(kLarge - 1);
+    if (end > begin)
+    {
+        madvise((void*)begin, end - begin, MADV_HUGEPAGE);
+    }
+}
 } // namespace
 
 CCTextureAtlas::CCTextureAtlas()
@@ -145,11 +164,12 @@ void CCTextureAtlas::listenBackToForeground(CCObject* obj)
 
 void CCTextureAtlas::setupIndices()
 {
-    // Each quad (tl, bl, tr, br) is two triangles. The pattern restarts every
-    // kCCTextureAtlasMaxQuadsPerDraw quads, matching the draw calls that cover them.
-    for (unsigned int i = 0; i < m_uCapacity; i++)
+    // Each quad (tl, bl, tr, br) is two triangles; every draw call of up to
+    // kCCTextureAtlasMaxQuadsPerDraw quads uses the same list from its head.
+    unsigned int indexed = std::min(m_uCapacity, kCCTextureAtlasMaxQuadsPerDraw);
+    for (unsigned int i = 0; i < indexed; i++)
     {
-        GLushort base = (GLushort)((i % kCCTextureAtlasMaxQuadsPerDraw) * 4);
+        GLushort base = (GLushort)(i * 4);
         m_pIndices[i * 6 + 0] = base + 0;
         m_pIndices[i * 6 + 1] = base + 1;
         m_pIndices[i * 6 + 2] = base + 2;
@@ -310,6 +330,16 @@ void CCTextureAtlas::removeAllQuads()
 
 bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
 {
+    return resizeArrays(newCapacity, true);
+}
+
+bool CCTextureAtlas::resizeCapacityUncleared(unsigned int newCapacity)
+{
+    return resizeArrays(newCapacity, false);
+}
+
+bool CCTextureAtlas::resizeArrays(unsigned int newCapacity, bool clearNewQuads)
+{
     if (newCapacity == m_uCapacity && (m_pQuads || newCapacity == 0))
     {
         return true;
@@ -335,17 +365,24 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
         return false;
     }
     m_pQuads = tmpQuads;
+    adviseLargePages(m_pQuads, kQuadSize * newCapacity);
 
-    GLushort* tmpIndices = (GLushort*)realloc(m_pIndices, sizeof(GLushort) * 6 * (size_t)newCapacity);
-    if (!tmpIndices)
+    // Every draw call starts its indices at the list's head: one call's worth covers any capacity.
+    unsigned int oldIndexed = std::min(oldCapacity, kCCTextureAtlasMaxQuadsPerDraw);
+    unsigned int newIndexed = std::min(newCapacity, kCCTextureAtlasMaxQuadsPerDraw);
+    if (newIndexed != oldIndexed || !m_pIndices)
     {
-        CCLOG("cocos2d: CCTextureAtlas: not enough memory for %u quads", newCapacity);
-        // The quads may have grown; that is harmless, but keep them no smaller than the capacity.
-        return false;
+        GLushort* tmpIndices = (GLushort*)realloc(m_pIndices, sizeof(GLushort) * 6 * (size_t)newIndexed);
+        if (!tmpIndices)
+        {
+            CCLOG("cocos2d: CCTextureAtlas: not enough memory for %u quads", newCapacity);
+            // The quads may have grown; that is harmless, but keep them no smaller than the capacity.
+            return false;
+        }
+        m_pIndices = tmpIndices;
     }
-    m_pIndices = tmpIndices;
 
-    if (newCapacity > oldCapacity)
+    if (clearNewQuads && newCapacity > oldCapacity)
     {
         memset(&m_pQuads[oldCapacity], 0, kQuadSize * (newCapacity - oldCapacity));
     }
@@ -353,7 +390,10 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity)
     m_uCapacity = newCapacity;
     m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
 
-    setupIndices();
+    if (newIndexed != oldIndexed)
+    {
+        setupIndices();
+    }
     // The GL buffers are sized again on the next draw.
     m_bDirty = true;
     return true;

@@ -12,8 +12,9 @@ class CCTexture2D;
 
 /**
  * Quads of one texture drawn together: a growable array of textured, coloured quads (capacity
- * and count), the index list that turns each into two triangles, and the GL buffers they are
- * uploaded to. Drawing uploads the quads only when they changed since the last upload.
+ * and count), the index list that turns quads into two triangles each (one draw call's worth,
+ * shared by every call), and the GL buffers they are uploaded to. Drawing uploads the quads only when they
+ * changed since the last upload.
  *
  * Indices are 16-bit, so one draw call covers at most kCCTextureAtlasMaxQuadsPerDraw quads;
  * larger atlases are drawn in several calls, each one starting its vertices at its first quad.
@@ -52,6 +53,9 @@ public:
      * False (and the atlas left as it was) when the memory cannot be had.
      */
     bool resizeCapacity(unsigned int newCapacity);
+    // The same, leaving the new quads as the allocator gives them: for a caller that writes every
+    // one of them before they are counted or drawn.
+    bool resizeCapacityUncleared(unsigned int newCapacity);
 
     // Counts amount more quads as used (their content is whatever the arrays hold).
     void increaseTotalQuadsWith(unsigned int amount);
@@ -96,6 +100,7 @@ protected:
 
 private:
     void setupIndices();
+    bool resizeArrays(unsigned int newCapacity, bool clearNewQuads);
     void mapBuffers();
     void setupVBO();
     void releaseVBO();

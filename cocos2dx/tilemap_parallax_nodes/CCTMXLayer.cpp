@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <utility>
+#include <climits>
 #include <cstdlib>
 
 NS_CC_BEGIN
 
 CCTMXLayer::CCTMXLayer()
     : m_cOpacity(255), m_uMinGID(0), m_uMaxGID(0), m_nVertexZvalue(0), m_bUseAutomaticVertexZ(false),
-      m_pReusedTile(NULL), m_fContentScaleFactor(1.0f), m_bTilesSetUp(false), m_tLayerSize(CCSizeZero),
-      m_tMapTileSize(CCSizeZero), m_pTiles(NULL), m_pTileSet(NULL),
+      m_pReusedTile(NULL), m_bAtlasIndexArrayMade(false), m_fContentScaleFactor(1.0f), m_bTilesSetUp(false),
+      m_tLayerSize(CCSizeZero), m_tMapTileSize(CCSizeZero), m_pTiles(NULL), m_pTileSet(NULL),
       m_uLayerOrientation(CCTMXOrientationOrtho), m_pProperties(NULL)
 {
 }
@@ -61,13 +62,6 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
         return false;
     }
 
-    // Empty cells take no quad: the atlas is made for the tiles there are.
-    unsigned int used = 0;
-    for (size_t i = 0; i < cells; ++i)
-    {
-        used += layerInfo->m_pTiles[i] != 0;
-    }
-
     bool ok;
     if (tilesetInfo)
     {
@@ -79,7 +73,8 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
                   tilesetInfo->m_sSourceImage.c_str(), tilesetInfo->m_sName.c_str());
             return false;
         }
-        ok = CCSpriteBatchNode::initWithTexture(texture, used + 1);
+        // A small atlas for now: setupTiles sizes it for the tiles there are, in one step.
+        ok = CCSpriteBatchNode::initWithTexture(texture, 0);
     }
     else
     {
@@ -117,8 +112,6 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
 
     CCPoint offset = calculateLayerOffset(layerInfo->m_tOffset);
     setPosition(CC_POINT_PIXELS_TO_POINTS(offset));
-
-    m_vAtlasIndexArray.reserve(used);
 
     setContentSize(CC_SIZE_PIXELS_TO_POINTS(
         CCSizeMake(m_tLayerSize.width * m_tMapTileSize.width, m_tLayerSize.height * m_tMapTileSize.height)));
@@ -160,6 +153,7 @@ void CCTMXLayer::releaseMap()
         m_pTiles = NULL;
     }
     std::vector<unsigned int>().swap(m_vAtlasIndexArray);
+    m_bAtlasIndexArrayMade = false;
 }
 
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* val)
@@ -193,20 +187,186 @@ void CCTMXLayer::setupTiles()
 
     parseInternalProperties();
 
-    unsigned int width = (unsigned int)m_tLayerSize.width;
-    unsigned int height = (unsigned int)m_tLayerSize.height;
-    for (unsigned int y = 0; y < height; ++y)
+    const unsigned int width = (unsigned int)m_tLayerSize.width;
+    const unsigned int height = (unsigned int)m_tLayerSize.height;
+    const size_t cells = (size_t)width * height;
+
+    // Empty cells take no quad: the atlas holds exactly the tiles there are.
+    unsigned int used = 0;
+    unsigned int minGID = UINT_MAX;
+    unsigned int maxGID = 0;
+    for (size_t i = 0; i < cells; ++i)
     {
+        unsigned int plain = m_pTiles[i] & kCCFlippedMask;
+        if (plain != 0)
+        {
+            ++used;
+            minGID = std::min(plain, minGID);
+            maxGID = std::max(plain, maxGID);
+        }
+    }
+    if (used == 0 || !m_pTileSet)
+    {
+        return;
+    }
+    m_uMinGID = std::min(minGID, m_uMinGID);
+    m_uMaxGID = std::max(maxGID, m_uMaxGID);
+
+    // Every quad is written below before it is counted: no need to clear them first.
+    if (!m_pobTextureAtlas->resizeCapacityUncleared(used))
+    {
+        CCLog("cocos2d: TMX: layer '%s': not enough memory for its %u tiles", m_sLayerName.c_str(), used);
+        return;
+    }
+    m_pobTextureAtlas->removeAllQuads();
+    // The cell list of the quads is made when first asked for: many layers are never changed.
+    std::vector<unsigned int>().swap(m_vAtlasIndexArray);
+    m_bAtlasIndexArrayMade = false;
+    writeTileQuads(m_pobTextureAtlas->getQuads(), minGID, maxGID);
+    m_pobTextureAtlas->increaseTotalQuadsWith(used);
+
+    // Turned tiles: their sprite works out the rotation and writes their quad.
+    for (size_t i = 0; i < m_vTurnedTiles.size(); ++i)
+    {
+        unsigned int index = m_vTurnedTiles[i].first;
+        unsigned int z = m_vTurnedTiles[i].second;
+        unsigned int gid = m_pTiles[z];
+        CCPoint pos((float)(z % width), (float)(z / width));
+        CCRect rect = CC_RECT_PIXELS_TO_POINTS(m_pTileSet->rectForGID(gid));
+        CCSprite* tile = reusedTileWithRect(rect);
+        setupTileSprite(tile, pos, gid);
+        tile->setAtlasIndex(index);
+        tile->setDirty(true);
+        tile->updateTransform();
+    }
+    std::vector<std::pair<unsigned int, unsigned int>>().swap(m_vTurnedTiles);
+}
+
+void CCTMXLayer::writeTileQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int minGID, unsigned int maxGID)
+{
+    const unsigned int width = (unsigned int)m_tLayerSize.width;
+    const unsigned int height = (unsigned int)m_tLayerSize.height;
+    CCTexture2D* texture = m_pobTextureAtlas->getTexture();
+    const float atlasWidth = (float)texture->getPixelsWide();
+    const float atlasHeight = (float)texture->getPixelsHigh();
+
+    // Texture rectangles once per GID of the tileset that the layer uses (bounded by the number of
+    // tiles, so a huge tileset with few tiles used costs nothing).
+    struct TexRect
+    {
+        float left, right, top, bottom;
+    };
+    const unsigned int firstGID = minGID;
+    const size_t gidRange = (size_t)maxGID - minGID + 1;
+    std::vector<TexRect> texRects;
+    const bool useTable = gidRange <= std::max<size_t>(4096, m_pobTextureAtlas->getCapacity());
+    if (useTable)
+    {
+        texRects.resize(gidRange);
+        for (size_t i = 0; i < gidRange; ++i)
+        {
+            CCRect rect = m_pTileSet->rectForGID(firstGID + (unsigned int)i);
+            TexRect& t = texRects[i];
+            t.left = rect.origin.x / atlasWidth;
+            t.right = (rect.origin.x + rect.size.width) / atlasWidth;
+            t.top = rect.origin.y / atlasHeight;
+            t.bottom = (rect.origin.y + rect.size.height) / atlasHeight;
+        }
+    }
+
+    // Every tile of the tileset has its size.
+    const float w = m_pTileSet->m_tTileSize.width / m_fContentScaleFactor;
+    const float h = m_pTileSet->m_tTileSize.height / m_fContentScaleFactor;
+    // Premultiplied textures take the opacity in the colour as well, as sprites do.
+    GLubyte c = texture->hasPremultipliedAlpha() ? (GLubyte)(255 * m_cOpacity / 255.0f) : 255;
+    const ccColor4B color = {c, c, c, m_cOpacity};
+
+    // Orthogonal cells: x comes from the column, y from the row alone.
+    const bool ortho = m_uLayerOrientation == CCTMXOrientationOrtho;
+    std::vector<float> columnX;
+    if (ortho)
+    {
+        columnX.resize(width);
         for (unsigned int x = 0; x < width; ++x)
         {
-            unsigned int gid = m_pTiles[x + y * width];
-            if (gid != 0)
+            columnX[x] = positionAt(ccp((float)x, 0)).x;
+        }
+    }
+
+    ccV3F_C4B_T2F_Quad* quad = quads;
+    for (unsigned int y = 0; y < height; ++y)
+    {
+        const unsigned int* row = m_pTiles + (size_t)y * width;
+        const float rowY = ortho ? positionAt(ccp(0, (float)y)).y : 0.0f;
+        for (unsigned int x = 0; x < width; ++x)
+        {
+            const unsigned int gid = row[x];
+            if (gid == 0)
             {
-                appendTileForGID(gid, ccp((float)x, (float)y));
-                unsigned int plain = gid & kCCFlippedMask;
-                m_uMinGID = std::min(plain, m_uMinGID);
-                m_uMaxGID = std::max(plain, m_uMaxGID);
+                continue;
             }
+            if (gid & kCCTMXTileDiagonalFlag)
+            {
+                // Written by the tile's sprite once every quad is counted.
+                m_vTurnedTiles.push_back(std::make_pair((unsigned int)(quad - quads), x + y * width));
+                ++quad;
+                continue;
+            }
+
+            TexRect t;
+            if (useTable)
+            {
+                t = texRects[(gid & kCCFlippedMask) - firstGID];
+            }
+            else
+            {
+                CCRect rect = m_pTileSet->rectForGID(gid);
+                t.left = rect.origin.x / atlasWidth;
+                t.right = (rect.origin.x + rect.size.width) / atlasWidth;
+                t.top = rect.origin.y / atlasHeight;
+                t.bottom = (rect.origin.y + rect.size.height) / atlasHeight;
+            }
+            if (gid & kCCTMXTileHorizontalFlag)
+            {
+                std::swap(t.left, t.right);
+            }
+            if (gid & kCCTMXTileVerticalFlag)
+            {
+                std::swap(t.top, t.bottom);
+            }
+
+            float cx, cy;
+            if (ortho)
+            {
+                cx = columnX[x];
+                cy = rowY;
+            }
+            else
+            {
+                CCPoint corner = positionAt(ccp((float)x, (float)y));
+                cx = corner.x;
+                cy = corner.y;
+            }
+            const float z = m_bUseAutomaticVertexZ ? (float)vertexZForPos(ccp((float)x, (float)y))
+                                                   : (float)m_nVertexZvalue;
+
+            quad->bl.vertices = vertex3(cx, cy, z);
+            quad->bl.colors = color;
+            quad->bl.texCoords.u = t.left;
+            quad->bl.texCoords.v = t.bottom;
+            quad->br.vertices = vertex3(cx + w, cy, z);
+            quad->br.colors = color;
+            quad->br.texCoords.u = t.right;
+            quad->br.texCoords.v = t.bottom;
+            quad->tl.vertices = vertex3(cx, cy + h, z);
+            quad->tl.colors = color;
+            quad->tl.texCoords.u = t.left;
+            quad->tl.texCoords.v = t.top;
+            quad->tr.vertices = vertex3(cx + w, cy + h, z);
+            quad->tr.colors = color;
+            quad->tr.texCoords.u = t.right;
+            quad->tr.texCoords.v = t.top;
+            ++quad;
         }
     }
 }
@@ -345,88 +505,6 @@ void CCTMXLayer::setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned 
     }
 }
 
-CCSprite* CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos)
-{
-    unsigned int z = (unsigned int)(pos.x + pos.y * m_tLayerSize.width);
-    // Tiles are appended in cell order: the quad goes last.
-    unsigned int indexForZ = (unsigned int)m_vAtlasIndexArray.size();
-
-    if (gid & kCCTMXTileDiagonalFlag)
-    {
-        // Turned tiles: the sprite works out the rotation.
-        CCRect rect = m_pTileSet->rectForGID(gid);
-        rect = CC_RECT_PIXELS_TO_POINTS(rect);
-        CCSprite* tile = reusedTileWithRect(rect);
-        setupTileSprite(tile, pos, gid);
-        insertQuadFromSprite(tile, indexForZ);
-    }
-    else
-    {
-        // The quad a sprite set up by setupTileSprite would make, written straight away: a map
-        // holds many thousands of tiles.
-        while (m_pobTextureAtlas->getCapacity() == m_pobTextureAtlas->getTotalQuads())
-        {
-            unsigned int before = m_pobTextureAtlas->getCapacity();
-            increaseAtlasCapacity();
-            if (m_pobTextureAtlas->getCapacity() == before)
-            {
-                return NULL;
-            }
-        }
-        ccV3F_C4B_T2F_Quad quad;
-        tileQuad(gid, pos, &quad);
-        m_pobTextureAtlas->insertQuad(&quad, indexForZ);
-    }
-    m_vAtlasIndexArray.push_back(z);
-    return NULL;
-}
-
-void CCTMXLayer::tileQuad(unsigned int gid, const CCPoint& pos, ccV3F_C4B_T2F_Quad* quad)
-{
-    CCTexture2D* texture = m_pobTextureAtlas->getTexture();
-    float atlasWidth = (float)texture->getPixelsWide();
-    float atlasHeight = (float)texture->getPixelsHigh();
-    CCRect rect = m_pTileSet->rectForGID(gid);
-
-    float left = rect.origin.x / atlasWidth;
-    float right = (rect.origin.x + rect.size.width) / atlasWidth;
-    float top = rect.origin.y / atlasHeight;
-    float bottom = (rect.origin.y + rect.size.height) / atlasHeight;
-    if (gid & kCCTMXTileHorizontalFlag)
-    {
-        std::swap(left, right);
-    }
-    if (gid & kCCTMXTileVerticalFlag)
-    {
-        std::swap(top, bottom);
-    }
-    quad->bl.texCoords.u = left;
-    quad->bl.texCoords.v = bottom;
-    quad->br.texCoords.u = right;
-    quad->br.texCoords.v = bottom;
-    quad->tl.texCoords.u = left;
-    quad->tl.texCoords.v = top;
-    quad->tr.texCoords.u = right;
-    quad->tr.texCoords.v = top;
-
-    CCPoint corner = positionAt(pos);
-    float w = rect.size.width / m_fContentScaleFactor;
-    float h = rect.size.height / m_fContentScaleFactor;
-    float z = (float)vertexZForPos(pos);
-    quad->bl.vertices = vertex3(corner.x, corner.y, z);
-    quad->br.vertices = vertex3(corner.x + w, corner.y, z);
-    quad->tl.vertices = vertex3(corner.x, corner.y + h, z);
-    quad->tr.vertices = vertex3(corner.x + w, corner.y + h, z);
-
-    // Premultiplied textures take the opacity in the colour as well, as sprites do.
-    GLubyte c = texture->hasPremultipliedAlpha() ? (GLubyte)(255 * m_cOpacity / 255.0f) : 255;
-    ccColor4B color = {c, c, c, m_cOpacity};
-    quad->bl.colors = color;
-    quad->br.colors = color;
-    quad->tl.colors = color;
-    quad->tr.colors = color;
-}
-
 CCSprite* CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos)
 {
     CCRect rect = m_pTileSet->rectForGID(gid);
@@ -471,8 +549,27 @@ CCSprite* CCTMXLayer::updateTileForGID(unsigned int gid, const CCPoint& pos)
     return tile;
 }
 
+std::vector<unsigned int>& CCTMXLayer::atlasIndexArray()
+{
+    if (!m_bAtlasIndexArrayMade && m_pTiles && m_bTilesSetUp)
+    {
+        m_bAtlasIndexArrayMade = true;
+        size_t cells = (size_t)m_tLayerSize.width * (size_t)m_tLayerSize.height;
+        m_vAtlasIndexArray.reserve(m_pobTextureAtlas->getTotalQuads());
+        for (size_t i = 0; i < cells; ++i)
+        {
+            if (m_pTiles[i] != 0)
+            {
+                m_vAtlasIndexArray.push_back((unsigned int)i);
+            }
+        }
+    }
+    return m_vAtlasIndexArray;
+}
+
 unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z)
 {
+    atlasIndexArray();
     std::vector<unsigned int>::iterator it =
         std::lower_bound(m_vAtlasIndexArray.begin(), m_vAtlasIndexArray.end(), z);
     CCAssert(it != m_vAtlasIndexArray.end() && *it == z, "TMX atlas index not found. Shall not happen");
@@ -481,6 +578,7 @@ unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z)
 
 unsigned int CCTMXLayer::atlasIndexForNewZ(int z)
 {
+    atlasIndexArray();
     return (unsigned int)(std::upper_bound(m_vAtlasIndexArray.begin(), m_vAtlasIndexArray.end(),
                                            (unsigned int)z) -
                           m_vAtlasIndexArray.begin());
@@ -656,7 +754,7 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup)
         return;
     }
     unsigned int atlasIndex = sprite->getAtlasIndex();
-    if (m_pTiles && atlasIndex < m_vAtlasIndexArray.size())
+    if (m_pTiles && atlasIndex < atlasIndexArray().size())
     {
         m_pTiles[m_vAtlasIndexArray[atlasIndex]] = 0;
         m_vAtlasIndexArray.erase(m_vAtlasIndexArray.begin() + atlasIndex);

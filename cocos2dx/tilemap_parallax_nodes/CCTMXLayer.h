@@ -4,6 +4,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "tilemap_parallax_nodes/CCTMXXMLParser.h"
 
+#include <utility>
 #include <vector>
 
 NS_CC_BEGIN
@@ -85,9 +86,9 @@ private:
     CCPoint positionForHexAt(const CCPoint& pos);
     CCPoint calculateLayerOffset(const CCPoint& offset);
 
-    CCSprite* appendTileForGID(unsigned int gid, const CCPoint& pos);
-    // The quad of an unturned tile, as its sprite would have it.
-    void tileQuad(unsigned int gid, const CCPoint& pos, ccV3F_C4B_T2F_Quad* quad);
+    // Writes the quad of every tile in cell order (unturned tiles as their sprite would have them;
+    // turned ones are listed for their sprite to write).
+    void writeTileQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int minGID, unsigned int maxGID);
     CCSprite* insertTileForGID(unsigned int gid, const CCPoint& pos);
     CCSprite* updateTileForGID(unsigned int gid, const CCPoint& pos);
 
@@ -96,6 +97,8 @@ private:
     CCSprite* reusedTileWithRect(const CCRect& rect);
     int vertexZForPos(const CCPoint& pos);
 
+    // The cell index of every quad (quads follow the non-empty cells in order).
+    std::vector<unsigned int>& atlasIndexArray();
     // Atlas index of an existing tile / where a new tile's quad goes, from its cell index.
     unsigned int atlasIndexForExistantZ(unsigned int z);
     unsigned int atlasIndexForNewZ(int z);
@@ -112,8 +115,11 @@ protected:
     int m_nVertexZvalue;
     bool m_bUseAutomaticVertexZ;
     CCSprite* m_pReusedTile;
-    // Cell index of every quad, in quad order (ascending).
+    // Cell index of every quad, in quad order (ascending); made from the cells on first use.
     std::vector<unsigned int> m_vAtlasIndexArray;
+    bool m_bAtlasIndexArrayMade;
+    // Atlas and cell indices of the turned tiles while setupTiles runs.
+    std::vector<std::pair<unsigned int, unsigned int>> m_vTurnedTiles;
     float m_fContentScaleFactor;
     bool m_bTilesSetUp;
 

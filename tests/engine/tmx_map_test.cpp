@@ -139,6 +139,95 @@ TEST_F(TmxMapTest, PositionsFollowTheOrientation)
     }
 }
 
+// The quads a map is built with are those its tiles' sprites draw: corners, texture corners (flips
+// included), colour with the layer's opacity and the vertex z of "cc_vertexz".
+TEST_F(TmxMapTest, BuiltQuadsAreWhatTheTileSpritesDraw)
+{
+    struct Case
+    {
+        const char* orientation;
+        const char* vertexz; // the layer's "cc_vertexz", or "" for none
+        float opacity;
+        // z of the tile at (x, y) of the 3 x 2 layer
+        float (*z)(int x, int y);
+    };
+    const Case cases[] = {
+        {"orthogonal", "", 1.0f, [](int, int) { return 0.0f; }},
+        {"orthogonal", "-7", 0.5f, [](int, int) { return -7.0f; }},
+        {"orthogonal", "automatic", 1.0f, [](int, int y) { return -(float)(2 - y); }},
+        {"isometric", "automatic", 1.0f, [](int x, int y) { return -(float)(5 - (x + y)); }},
+        {"isometric", "3", 0.25f, [](int, int) { return 3.0f; }},
+        {"hexagonal", "automatic", 1.0f, [](int, int) { return 0.0f; }},
+    };
+    // Every flip, one empty cell, GIDs of all four tiles.
+    const std::vector<unsigned int> cells = {1,
+                                             2 | kCCTMXTileHorizontalFlag,
+                                             0,
+                                             3 | kCCTMXTileVerticalFlag,
+                                             4 | kCCTMXTileHorizontalFlag | kCCTMXTileVerticalFlag,
+                                             1 | kCCTMXTileDiagonalFlag | kCCTMXTileHorizontalFlag};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.orientation) + " vertexz '" + c.vertexz + "' opacity " +
+                     std::to_string(c.opacity));
+        std::string props = *c.vertexz ? std::string("<properties><property name=\"cc_vertexz\" value=\"") +
+                                             c.vertexz + "\"/></properties>\n"
+                                       : "";
+        std::string extra = " opacity=\"" + std::to_string(c.opacity) + "\"";
+        CCTMXTiledMap* tmx = map(
+            mapText(c.orientation, 3, 2, layerText("l", 3, 2, props + dataElement("zlib", cells), extra)));
+        ASSERT_TRUE(tmx != NULL);
+        CCTMXLayer* layer = tmx->layerNamed("l");
+        ASSERT_TRUE(layer != NULL);
+        CCTextureAtlas* atlas = layer->getTextureAtlas();
+        ASSERT_EQ(5u, atlas->getTotalQuads());
+        std::vector<ccV3F_C4B_T2F_Quad> built(atlas->getQuads(), atlas->getQuads() + 5);
+
+        GLubyte alpha = (GLubyte)(c.opacity * 255);
+        unsigned int k = 0;
+        for (int i = 0; i < 6; i++)
+        {
+            if (cells[i] == 0)
+            {
+                continue;
+            }
+            int x = i % 3, y = i / 3;
+            SCOPED_TRACE("cell " + std::to_string(x) + "," + std::to_string(y));
+            const ccV3F_C4B_T2F_Quad& q = built[k++];
+            CCSprite* tile = layer->tileAt(ccp((float)x, (float)y));
+            ASSERT_TRUE(tile != NULL);
+            tile->setDirty(true);
+            tile->updateTransform();
+            const ccV3F_C4B_T2F_Quad s = tile->getQuad();
+            const ccV3F_C4B_T2F* a[4] = {&q.bl, &q.br, &q.tl, &q.tr};
+            const ccV3F_C4B_T2F* b[4] = {&s.bl, &s.br, &s.tl, &s.tr};
+            for (int v = 0; v < 4; v++)
+            {
+                SCOPED_TRACE("corner " + std::to_string(v));
+                EXPECT_NEAR(b[v]->vertices.x, a[v]->vertices.x, 1e-4);
+                EXPECT_NEAR(b[v]->vertices.y, a[v]->vertices.y, 1e-4);
+                EXPECT_EQ(c.z(x, y), a[v]->vertices.z);
+                EXPECT_EQ(c.z(x, y), b[v]->vertices.z);
+                EXPECT_FLOAT_EQ(b[v]->texCoords.u, a[v]->texCoords.u);
+                EXPECT_FLOAT_EQ(b[v]->texCoords.v, a[v]->texCoords.v);
+                EXPECT_NEAR(b[v]->colors.r, a[v]->colors.r, 1);
+                EXPECT_NEAR(b[v]->colors.g, a[v]->colors.g, 1);
+                EXPECT_NEAR(alpha, a[v]->colors.a, 1);
+                EXPECT_NEAR(alpha, b[v]->colors.a, 1);
+            }
+            // The cell's corner, and the quad's lower-left corner for the unturned tiles.
+            if (!(cells[i] & kCCTMXTileDiagonalFlag))
+            {
+                CCPoint corner = layer->positionAt(ccp((float)x, (float)y));
+                float left = std::min(q.bl.vertices.x, q.tr.vertices.x);
+                float bottom = std::min(q.bl.vertices.y, q.tr.vertices.y);
+                EXPECT_EQ(corner.x, left);
+                EXPECT_EQ(corner.y, bottom);
+            }
+        }
+    }
+}
+
 TEST_F(TmxMapTest, PropertiesAndObjects)
 {
     std::string text =
