@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace
 {
 
@@ -104,6 +106,14 @@ double download(const std::string& url, unsigned blocks, const std::string* chec
         new Poco::MemoryDataStream(static_cast<unsigned>(preparedSize)));
     if (preparedSize)
     {
+        // A caller that keeps big buffers asks for large pages, as the downloader does for its own.
+        uintptr_t large = 2u << 20;
+        uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer->getBuffer()) + large - 1) & ~(large - 1);
+        uintptr_t end = (reinterpret_cast<uintptr_t>(buffer->getBuffer()) + preparedSize) & ~(large - 1);
+        if (end > begin)
+        {
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
         memset(buffer->getBuffer(), 0, preparedSize);
     }
     auto started = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 // and the custom reactor.
 #include "BlockTestSupport.h"
 #include "HttpAsyncSession.h"
+#include "PageWarmer.h"
 #include "RateLimiter.h"
 #include "SocketReactor.h"
 
@@ -14,6 +15,9 @@
 
 #include <atomic>
 #include <memory>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace Poco;
 using namespace Poco::Net;
@@ -400,3 +404,75 @@ TEST(BlockReactorTest, ThrowingObserverDoesNotStopTheNextOne)
 }
 
 } // namespace
+
+namespace
+{
+// Resident pages of [begin, begin + size), size a multiple of the page size.
+size_t residentPages(unsigned char* begin, size_t size)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> flags(size / page);
+    if (mincore(begin, size, flags.data()) != 0)
+    {
+        return 0;
+    }
+    size_t n = 0;
+    for (unsigned char flag : flags)
+    {
+        n += flag & 1;
+    }
+    return n;
+}
+} // namespace
+
+TEST(BlockPageWarmerTest, MakesTheRangesPresentAndLeavesTheirBytesAlone)
+{
+    const size_t size = 64u << 20;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    unsigned char* base = static_cast<unsigned char*>(
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(MAP_FAILED, static_cast<void*>(base));
+    // Data already written at the start of every MiB, as blocks would have; the rest is untouched.
+    for (size_t at = 0; at < size; at += 1u << 20)
+    {
+        base[at] = static_cast<unsigned char>(at >> 20 | 1);
+    }
+    ASSERT_LT(residentPages(base, size), size / page / 2);
+    // Two ranges as two blocks would fill them, and a hole between them that nobody asked for.
+    const UInt32 firstEnd = 40u << 20, secondStart = 48u << 20;
+    {
+        PageWarmer warmer(base, {{0, firstEnd}, {secondStart, static_cast<UInt32>(size)}});
+        ASSERT_TRUE(blocktest::waitUntil(
+            [&]
+            {
+                return residentPages(base, firstEnd) == firstEnd / page &&
+                       residentPages(base + secondStart, size - secondStart) == (size - secondStart) / page;
+            }));
+        EXPECT_GE(warmer.warmedChunks(), (size - (secondStart - firstEnd)) / (2u << 20));
+    }
+    // Of the hole only the pages written above are there.
+    EXPECT_EQ(residentPages(base + firstEnd, secondStart - firstEnd), (secondStart - firstEnd) >> 20);
+    for (size_t at = 0; at < size; at += page)
+    {
+        unsigned char expected = at % (1u << 20) == 0 ? static_cast<unsigned char>(at >> 20 | 1) : 0;
+        ASSERT_EQ(expected, base[at]) << "at " << at;
+    }
+    munmap(base, size);
+}
+
+TEST(BlockPageWarmerTest, StopsWhenDestroyedBeforeItIsDone)
+{
+    // 1 GiB: a warmer that kept going after its destruction was asked for would make it all present.
+    const size_t size = 1u << 30;
+    unsigned char* base = static_cast<unsigned char*>(
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    ASSERT_NE(MAP_FAILED, static_cast<void*>(base));
+    auto started = std::chrono::steady_clock::now();
+    {
+        PageWarmer warmer(base, {{0, static_cast<UInt32>(size)}});
+        ASSERT_TRUE(blocktest::waitUntil([&] { return warmer.warmedChunks() > 0; }));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(residentPages(base, size), size / static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 2);
+    munmap(base, size);
+}

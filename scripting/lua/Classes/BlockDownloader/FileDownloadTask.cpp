@@ -3,6 +3,7 @@
 #include "CCCommon.h"
 #include "FileBlock.h"
 #include "FileDownloader.h"
+#include "PageWarmer.h"
 
 #include <Poco/Exception.h>
 #include <Poco/String.h>
@@ -54,6 +55,7 @@ FileDownloadTask::FileDownloadTask(FileDownloader* downloader, const std::string
 
 FileDownloadTask::~FileDownloadTask()
 {
+    stopWarming();
     freeSession();
     delete m_pBlockSet;
 }
@@ -339,8 +341,11 @@ bool FileDownloadTask::OnHead(Net::HTTPResponse& response)
     }
     const UInt32 dataSize = static_cast<UInt32>(length);
     m_dataSize.store(dataSize);
+    bool fresh = false;
     if (m_pBlockSet->getDataSize() != dataSize || m_buffer->getBufferSize() < dataSize)
     {
+        stopWarming();
+        fresh = true;
         if (m_buffer->allocate(dataSize) < dataSize)
         {
             failNow("no memory for the file");
@@ -360,6 +365,10 @@ bool FileDownloadTask::OnHead(Net::HTTPResponse& response)
         m_pBlockSet->setName(m_url);
         m_pBlockSet->setLastModified(response.get("Last-Modified", ""));
         initBlockSet();
+    }
+    if (fresh)
+    {
+        startWarming();
     }
     m_blocksReady = true;
     freeSession();
@@ -391,6 +400,31 @@ void FileDownloadTask::OnConnectClose()
     notifyDownloadFailed();
 }
 
+void FileDownloadTask::startWarming()
+{
+    stopWarming();
+    if (m_dataSize.load() < PageWarmer::kMinSize || !m_buffer || !m_buffer->getBuffer())
+    {
+        return;
+    }
+    std::vector<std::pair<UInt32, UInt32>> ranges;
+    const UInt32 start = static_cast<UInt32>(m_startPos);
+    for (UInt32 i = 0; i < m_pBlockSet->getBlockCount(); ++i)
+    {
+        FileBlock* block = m_pBlockSet->getBlock(i);
+        if (block->getCurrent() < block->getEnd())
+        {
+            ranges.emplace_back(block->getCurrent() - start, block->getEnd() - start);
+        }
+    }
+    m_pWarmer.reset(new PageWarmer(m_buffer->getBuffer(), ranges));
+}
+
+void FileDownloadTask::stopWarming()
+{
+    m_pWarmer.reset();
+}
+
 void FileDownloadTask::endBlocks()
 {
     m_finished = true;
@@ -408,6 +442,7 @@ void FileDownloadTask::notifyDownloadSuccessed()
         return;
     }
     m_finished = true;
+    stopWarming();
     if (m_pCallback)
     {
         // Blocks may have finished in any order: the buffer holds the whole range.
@@ -428,6 +463,7 @@ void FileDownloadTask::notifyDownloadFailed()
         return;
     }
     m_finished = true;
+    stopWarming();
     if (m_pCallback)
     {
         m_pCallback->OnDownloadFailed(m_url, m_pUserData);
@@ -445,6 +481,7 @@ void FileDownloadTask::notifyDownloadCancel()
         return;
     }
     m_finished = true;
+    stopWarming();
     if (m_pCallback)
     {
         m_pCallback->OnDownloadCancel(m_url, m_pUserData);
@@ -457,6 +494,7 @@ void FileDownloadTask::notifyDownloadCancel()
 
 void FileDownloadTask::stop()
 {
+    stopWarming();
     m_pCallback = nullptr;
     if (m_pBlockSet)
     {

@@ -7,6 +7,7 @@
 #include <Poco/SharedPtr.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace Poco
@@ -14,6 +15,7 @@ namespace Poco
 
 class FileBlockSet;
 class FileDownloader;
+class PageWarmer;
 
 // How a task reports its ending to its creator (on the downloader's thread).
 class FileDownloadCallBack
@@ -93,6 +95,10 @@ private:
     // Ends the task without any further retry.
     void failNow(const char* reason);
     void endBlocks();
+    // Starts faulting a big fresh buffer in ahead of the blocks; stopWarming() ends that before
+    // the buffer is replaced or handed over.
+    void startWarming();
+    void stopWarming();
 
     std::string m_debugString;
     std::string m_url;
@@ -114,6 +120,7 @@ private:
     std::atomic<bool> m_userSuspended;
     UInt32 m_redirectHops;
     bool m_finished;
+    std::unique_ptr<PageWarmer> m_pWarmer;
 };
 
 } // namespace Poco
