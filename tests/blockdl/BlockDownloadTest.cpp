@@ -1,8 +1,13 @@
 // Whole downloads against the loopback origin: ranges, resumes, faults, redirects, proxy, limits.
 #include "BlockTestSupport.h"
+#include "FileBlock.h"
 #include "RateLimiter.h"
 
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 
 using namespace blocktest;
 using Poco::FileDownloader;
@@ -367,3 +372,151 @@ TEST(BlockDownloaderTest, KeptConnectionsAreReusedUnlessThePeerCloses)
 }
 
 } // namespace
+
+namespace
+{
+// Refuses every block of at least 64 KiB, and counts the refusals.
+std::atomic<int> g_refusedAllocations{0};
+void* refuseBigBlocks(unsigned int size)
+{
+    if (size >= 65536)
+    {
+        ++g_refusedAllocations;
+        return nullptr;
+    }
+    return malloc(size);
+}
+
+struct AllocateOverride
+{
+    explicit AllocateOverride(Poco::MemoryDataStream::AllocateFunction function)
+        : previous(Poco::MemoryDataStream::setAllocateFunction(function))
+    {
+    }
+    ~AllocateOverride() { Poco::MemoryDataStream::setAllocateFunction(previous); }
+    Poco::MemoryDataStream::AllocateFunction previous;
+};
+} // namespace
+
+TEST(BlockDownloaderTest, BufferThatCannotBeAllocatedFailsTheTask)
+{
+    RangePeer peer;
+    peer.addFile("big", makeBody(300000));
+    peer.addFile("small", makeBody(30000));
+    AllocateOverride refuse(&refuseBigBlocks);
+    g_refusedAllocations = 0;
+    LogCapture log;
+    std::vector<Ending> endings = runOne(quickSettings(), peer.url("/file/big"), emptyBuffer(), 0, 0);
+    ASSERT_EQ(1u, endings.size());
+    EXPECT_EQ("failed", endings[0].kind);
+    EXPECT_EQ(1, g_refusedAllocations.load());
+    EXPECT_TRUE(log.contains("FileDownloadTask: TaskID:"));
+    EXPECT_TRUE(log.contains("/file/big StartPos:0 DataSize:0: no memory for the file"));
+    EXPECT_TRUE(log.contains("FileDownloadTask::notifyDownloadFailed:（TaskID:"));
+    // Nothing was asked for bytes that had nowhere to go.
+    EXPECT_TRUE(ranges(peer).empty());
+    // A size the allocator grants still arrives.
+    endings = runOne(quickSettings(), peer.url("/file/small"), emptyBuffer(), 0, 0);
+    ASSERT_EQ(1u, endings.size());
+    EXPECT_EQ("ok", endings[0].kind);
+}
+
+TEST(BlockDownloaderTest, RandomUrlModePicksEachRequestsMirrorWithRand)
+{
+    RangePeer first, second;
+    std::string body = makeBody(1280000);
+    first.addFile("x", body);
+    second.addFile("x", body);
+    FileDownloaderSettings settings = quickSettings();
+    settings.baseUrls = {first.url(""), second.url("")};
+    settings.urlMode = 1;
+    // The picks the downloader will make: the HEAD's first, then one per block in block order.
+    const unsigned seed = 20261212;
+    srand(seed);
+    std::vector<int> picks;
+    for (int i = 0; i < 11; ++i)
+    {
+        picks.push_back(rand() % 2);
+    }
+    ASSERT_NE(std::count(picks.begin() + 1, picks.end(), 0), 0);
+    ASSERT_NE(std::count(picks.begin() + 1, picks.end(), 1), 0);
+    srand(seed);
+    std::vector<Ending> endings = runOne(settings, "/file/x", emptyBuffer(), 0, 0);
+    ASSERT_EQ(1u, endings.size());
+    EXPECT_EQ("ok", endings[0].kind);
+    EXPECT_TRUE(endings[0].data == body);
+    EXPECT_EQ(picks[0] == 0 ? 1u : 0u, ranges(first, "HEAD").size());
+    EXPECT_EQ(picks[0] == 1 ? 1u : 0u, ranges(second, "HEAD").size());
+    std::vector<std::string> expectedFirst, expectedSecond;
+    for (int block = 0; block < 10; ++block)
+    {
+        std::string range =
+            "bytes=" + std::to_string(block * 128000) + "-" + std::to_string(block * 128000 + 127999);
+        (picks[block + 1] == 0 ? expectedFirst : expectedSecond).push_back(range);
+    }
+    std::vector<std::string> gotFirst = ranges(first), gotSecond = ranges(second);
+    std::sort(gotFirst.begin(), gotFirst.end());
+    std::sort(gotSecond.begin(), gotSecond.end());
+    std::sort(expectedFirst.begin(), expectedFirst.end());
+    std::sort(expectedSecond.begin(), expectedSecond.end());
+    EXPECT_EQ(expectedFirst, gotFirst);
+    EXPECT_EQ(expectedSecond, gotSecond);
+}
+
+TEST(BlockDownloaderTest, NotModifiedAnswerResumesTheBlocksOnlyWithBreakPoints)
+{
+    const std::string body = makeBody(300000);
+    const std::string lastModified = "Sat, 12 Dec 2026 10:00:00 GMT";
+    for (bool breakPoint : {true, false})
+    {
+        FileDownloaderSettings settings = quickSettings();
+        settings.useBreakPointDownload = breakPoint;
+        // No session can be had: the task is driven here, by its answers, and nothing goes out.
+        settings.maxConnectionCount = 0;
+        FileDownloader downloader(settings);
+        Recorder recorder;
+        Poco::SharedPtr<Poco::MemoryDataStream> buffer = emptyBuffer();
+        FileDownloadTask task(&downloader, "http://127.0.0.1:9/file/z", buffer, &recorder, nullptr, 5, 0, 0);
+        task.start();
+        Poco::Net::HTTPResponse whole(Poco::Net::HTTPResponse::HTTP_OK);
+        whole.setContentLength(static_cast<std::streamsize>(body.size()));
+        whole.set("Last-Modified", lastModified);
+        task.OnHead(whole);
+        Poco::FileBlockSet* blocks = task.getBlockSet();
+        ASSERT_EQ(2u, blocks->getBlockCount());
+        EXPECT_EQ(lastModified, blocks->getLastModified());
+        Poco::FileBlock* first = blocks->getBlock(0);
+        Poco::FileBlock* second = blocks->getBlock(1);
+        // Part of each block arrived before the pause.
+        first->OnBody(body.data(), 1000);
+        second->OnBody(body.data() + 128000, 5000);
+        ASSERT_EQ(6000u, task.getDownloadSize());
+
+        LogCapture log;
+        Poco::Net::HTTPResponse notModified(Poco::Net::HTTPResponse::HTTP_NOT_MODIFIED);
+        task.OnHead(notModified);
+        EXPECT_TRUE(log.contains("FileDownloadTask::OnHead:响应头接收完毕("));
+        ASSERT_EQ(2u, blocks->getBlockCount());
+        EXPECT_EQ(300000u, task.getDataSize());
+        if (breakPoint)
+        {
+            // The same blocks go on from where they stopped, with the bytes they had.
+            EXPECT_EQ(first, blocks->getBlock(0));
+            EXPECT_EQ(1000u, blocks->getBlock(0)->getCurrent());
+            EXPECT_EQ(133000u, blocks->getBlock(1)->getCurrent());
+            EXPECT_EQ(6000u, task.getDownloadSize());
+            EXPECT_EQ(lastModified, blocks->getLastModified());
+            EXPECT_EQ(0, memcmp(buffer->getBuffer(), body.data(), 1000));
+            EXPECT_EQ(0, memcmp(buffer->getBuffer() + 128000, body.data() + 128000, 5000));
+        }
+        else
+        {
+            // Without break points the file starts over.
+            EXPECT_EQ(0u, blocks->getBlock(0)->getCurrent());
+            EXPECT_EQ(128000u, blocks->getBlock(1)->getCurrent());
+            EXPECT_EQ(0u, task.getDownloadSize());
+            EXPECT_EQ("", blocks->getLastModified());
+        }
+        EXPECT_TRUE(recorder.endings().empty());
+    }
+}

@@ -8,6 +8,7 @@
 #include <Poco/Observer.h>
 #include <Poco/Thread.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -226,6 +227,50 @@ TEST(BlockNetworkTest, ReconnectThatCannotStartEndsTheExchange)
     EXPECT_EQ(1, callback.closes.load());
     EXPECT_EQ(1u, session.getCurrentReconnectNum());
     EXPECT_TRUE(log.contains("HttpAsyncSession::tryReconnetNB:尝试第（0）次重连"));
+}
+
+std::atomic<int> g_sigpipes{0};
+void countSigpipe(int)
+{
+    ++g_sigpipes;
+}
+
+TEST(BlockNetworkTest, SendOnAConnectionThePeerResetRaisesNoSigpipe)
+{
+    ServerSocket server(SocketAddress("127.0.0.1", 0));
+    SocketReactor reactor;
+    ClosingCallback callback;
+    HttpAsyncSession session("127.0.0.1", server.address().port(), &reactor);
+    HTTPRequest request(HTTPRequest::HTTP_GET, "/");
+    session.sendRequest(request, &callback);
+    {
+        StreamSocket accepted = server.acceptConnection();
+        // Closing with a zero linger resets the connection.
+        accepted.setLinger(true, 0);
+        accepted.close();
+    }
+    // The reset arrives; reading its error leaves a closed connection that has nothing pending, on
+    // which a send fails with a broken pipe.
+    ASSERT_TRUE(waitUntil([&] { return session.socket().impl()->socketError() == ECONNRESET; }));
+    struct sigaction counting, previous;
+    memset(&counting, 0, sizeof(counting));
+    counting.sa_handler = &countSigpipe;
+    sigemptyset(&counting.sa_mask);
+    ASSERT_EQ(0, sigaction(SIGPIPE, &counting, &previous));
+    // The network library blocks the signal in its threads; the send must not rely on that, so here
+    // it is delivered.
+    sigset_t pipe, oldMask;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, &oldMask);
+    g_sigpipes = 0;
+    LogCapture log;
+    session.onWritable(new WritableNotification(&reactor));
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_EQ(0, g_sigpipes.load());
+    EXPECT_TRUE(log.contains("HttpAsyncSession::onWritable:发送数据异常"));
+    EXPECT_TRUE(log.contains("尝试重新连接"));
 }
 
 } // namespace

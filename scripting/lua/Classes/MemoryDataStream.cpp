@@ -24,11 +24,23 @@ void defaultOverflowHandler(const char* text)
 
 std::atomic<MemoryDataStream::OverflowHandler> s_overflowHandler{&defaultOverflowHandler};
 
+void* defaultAllocate(unsigned int size)
+{
+    return malloc(size);
+}
+
+std::atomic<MemoryDataStream::AllocateFunction> s_allocate{&defaultAllocate};
+
 } // namespace
 
 MemoryDataStream::OverflowHandler MemoryDataStream::setOverflowHandler(OverflowHandler handler)
 {
     return s_overflowHandler.exchange(handler ? handler : &defaultOverflowHandler);
+}
+
+MemoryDataStream::AllocateFunction MemoryDataStream::setAllocateFunction(AllocateFunction function)
+{
+    return s_allocate.exchange(function ? function : &defaultAllocate);
 }
 
 MemoryDataStream::MemoryDataStream() : m_pBuffer(nullptr), m_uSize(0), m_pRead(nullptr), m_pWrite(nullptr) {}
@@ -47,7 +59,7 @@ MemoryDataStream::~MemoryDataStream()
 unsigned int MemoryDataStream::allocate(unsigned int size)
 {
     free(m_pBuffer);
-    m_pBuffer = size > 0 ? static_cast<unsigned char*>(malloc(size)) : nullptr;
+    m_pBuffer = size > 0 ? static_cast<unsigned char*>(s_allocate.load()(size)) : nullptr;
     m_uSize = m_pBuffer ? size : 0;
     m_pRead = m_pBuffer;
     m_pWrite = m_pBuffer;

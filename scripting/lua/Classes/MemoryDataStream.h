@@ -13,6 +13,8 @@ public:
     // Receives the text of a read or write overflow. The default hands it to the engine's
     // assertion hook (a Lua error while a Lua call runs) and logs it when the hook returns.
     typedef void (*OverflowHandler)(const char* text);
+    // Gets the blocks of allocate() (memory that free() releases); null when there is none.
+    typedef void* (*AllocateFunction)(unsigned int size);
 
     MemoryDataStream();
     explicit MemoryDataStream(unsigned int size);
@@ -46,6 +48,9 @@ public:
 
     // Installs a new overflow handler (null restores the default) and returns the previous one.
     static OverflowHandler setOverflowHandler(OverflowHandler handler);
+    // Installs a new block source (null restores malloc) and returns the previous one; tests use it
+    // to make allocations fail.
+    static AllocateFunction setAllocateFunction(AllocateFunction function);
 
 protected:
     void reportWriteOverflow(unsigned int n) const;
