@@ -152,7 +152,7 @@ TEST(BlockDownloaderTest, FaultyAnswersAreRetried)
         {Fault{Fault::kStallAfter, 100, "GET"},
          "HttpAsyncSession::onTimeout：读取数据超时，读取超时时间为（1.000000秒）,重新连接"},
         {Fault{Fault::kExtraBytes, 5000, "GET"}, nullptr},
-        {Fault{Fault::kStatus, 500, "GET"}, "请求头不成功，原因为:Status错误码为：500"},
+        {Fault{Fault::kStatus, 500, "GET"}, "请求头不成功，原因为:Internal Server Error错误码为：500"},
         {Fault{Fault::kDropBeforeAnswer, 0, "GET"}, "读取了0个字节"},
         {Fault{Fault::kIgnoreRange, 0, "GET"}, "服务器没有下发Content-Range字段"},
         {Fault{Fault::kLongHeader, 5000, "GET"},

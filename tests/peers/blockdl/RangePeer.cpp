@@ -5,9 +5,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,135 +17,11 @@
 namespace rangepeer
 {
 
-struct RangePeer::Connection
-{
-    int fd = -1;
-    std::string pending;
-
-    ~Connection()
-    {
-        if (fd >= 0)
-        {
-            close(fd);
-        }
-    }
-
-    bool readSome(std::string& out)
-    {
-        char buffer[16384];
-        ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-        {
-            return false;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-        return true;
-    }
-
-    bool writeAll(const char* data, size_t size)
-    {
-        while (size > 0)
-        {
-            ssize_t n = send(fd, data, std::min<size_t>(size, 1 << 20), MSG_NOSIGNAL);
-            if (n <= 0)
-            {
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    bool writeAll(const std::string& text) { return writeAll(text.data(), text.size()); }
-
-    bool readRequest(Request& request)
-    {
-        size_t end;
-        while ((end = pending.find("\r\n\r\n")) == std::string::npos)
-        {
-            if (pending.size() > 65536 || !readSome(pending))
-            {
-                return false;
-            }
-        }
-        std::istringstream head(pending.substr(0, end));
-        pending.erase(0, end + 4);
-        std::string line, version;
-        std::getline(head, line);
-        std::istringstream first(line);
-        first >> request.method >> request.target >> version;
-        if (request.method.empty() || request.target.empty())
-        {
-            return false;
-        }
-        while (std::getline(head, line))
-        {
-            if (!line.empty() && line.back() == '\r')
-            {
-                line.pop_back();
-            }
-            size_t colon = line.find(':');
-            if (colon == std::string::npos)
-            {
-                continue;
-            }
-            std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-            size_t value = line.find_first_not_of(' ', colon + 1);
-            request.headers[name] = value == std::string::npos ? "" : line.substr(value);
-        }
-        return true;
-    }
-};
+using loopback::HttpConnection;
+using loopback::statusLine;
 
 namespace
 {
-const char* reasonOf(int code)
-{
-    switch (code)
-    {
-    case 200:
-        return "OK";
-    case 206:
-        return "Partial Content";
-    case 302:
-        return "Found";
-    case 304:
-        return "Not Modified";
-    case 404:
-        return "Not Found";
-    case 407:
-        return "Proxy Authentication Required";
-    case 416:
-        return "Range Not Satisfiable";
-    default:
-        return "Status";
-    }
-}
-
-std::string statusLine(int code)
-{
-    return "HTTP/1.1 " + std::to_string(code) + " " + reasonOf(code) + "\r\n";
-}
-
-bool parseRange(const std::string& header, long long size, long long& first, long long& last)
-{
-    if (header.compare(0, 6, "bytes=") != 0)
-    {
-        return false;
-    }
-    size_t dash = header.find('-', 6);
-    if (dash == std::string::npos || dash == 6)
-    {
-        return false;
-    }
-    first = std::stoll(header.substr(6, dash - 6));
-    last = dash + 1 < header.size() ? std::stoll(header.substr(dash + 1)) : size - 1;
-    last = std::min(last, size - 1);
-    return first <= last;
-}
-
 std::string basic(const std::string& user, const std::string& password)
 {
     std::ostringstream out;
@@ -160,53 +33,23 @@ std::string basic(const std::string& user, const std::string& password)
 }
 } // namespace
 
-RangePeer::RangePeer(int port)
+RangePeer::RangePeer(int port) : m_server(port, "RangePeer")
 {
-    signal(SIGPIPE, SIG_IGN);
-    m_listenFd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in address;
-    memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listenFd, 128) != 0)
-    {
-        close(m_listenFd);
-        throw std::runtime_error("RangePeer: cannot listen");
-    }
-    socklen_t length = sizeof(address);
-    getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    m_acceptThread = std::thread(&RangePeer::acceptLoop, this);
+    m_server.start([](int fd) { return std::make_shared<HttpConnection>(fd); },
+                   [this](const std::shared_ptr<HttpConnection>& connection, int id)
+                   { serve(*connection, id); });
 }
 
 RangePeer::~RangePeer()
 {
-    m_stopping = true;
-    m_acceptThread.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::shared_ptr<Connection>& connection : m_open)
-        {
-            shutdown(connection->fd, SHUT_RDWR);
-        }
-        threads.swap(m_threads);
-    }
-    m_released.notify_all();
-    for (std::thread& thread : threads)
-    {
-        thread.join();
-    }
-    close(m_listenFd);
+    // Stalled answers end first; then the connections are shut and their threads joined.
+    m_gate.stop();
+    m_server.stop();
 }
 
 std::string RangePeer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return "http://127.0.0.1:" + std::to_string(m_server.port()) + path;
 }
 
 void RangePeer::addFile(const std::string& name, std::shared_ptr<const std::string> body,
@@ -231,23 +74,6 @@ void RangePeer::setProxyCredentials(const std::string& user, const std::string& 
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_proxyAuthorization = basic(user, password);
-}
-
-void RangePeer::release()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_releaseCount++;
-    }
-    m_released.notify_all();
-}
-
-void RangePeer::waitForRelease()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    unsigned seen = m_releaseCount;
-    m_released.wait_for(lock, std::chrono::duration<double>(m_holdLimit),
-                        [&] { return m_releaseCount != seen || m_stopping.load(); });
 }
 
 std::vector<Request> RangePeer::requests() const
@@ -276,37 +102,12 @@ bool RangePeer::takeFault(const std::string& name, const std::string& method, Fa
     return false;
 }
 
-void RangePeer::acceptLoop()
+void RangePeer::serve(HttpConnection& connection, int id)
 {
-    while (!m_stopping)
-    {
-        pollfd waiting = {m_listenFd, POLLIN, 0};
-        if (poll(&waiting, 1, 20) <= 0)
-        {
-            continue;
-        }
-        int fd = accept(m_listenFd, nullptr, nullptr);
-        if (fd < 0)
-        {
-            continue;
-        }
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-        std::shared_ptr<Connection> connection = std::make_shared<Connection>();
-        connection->fd = fd;
-        int id = ++m_connections;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open.insert(connection);
-        m_threads.emplace_back(&RangePeer::serve, this, connection, id);
-    }
-}
-
-void RangePeer::serve(std::shared_ptr<Connection> connection, int id)
-{
-    while (!m_stopping)
+    while (!m_gate.stopped())
     {
         Request request;
-        if (!connection->readRequest(request))
+        if (!connection.readHead(request))
         {
             break;
         }
@@ -315,17 +116,14 @@ void RangePeer::serve(std::shared_ptr<Connection> connection, int id)
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
         }
-        if (!answer(*connection, request))
+        if (!answer(connection, request))
         {
             break;
         }
     }
-    shutdown(connection->fd, SHUT_RDWR);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open.erase(connection);
 }
 
-bool RangePeer::answer(Connection& connection, const Request& request)
+bool RangePeer::answer(HttpConnection& connection, const Request& request)
 {
     const bool closing = m_closeAfterAnswer.load();
     const std::string connectionHeader = closing ? "Connection: close\r\n" : "";
@@ -432,7 +230,7 @@ bool RangePeer::answer(Connection& connection, const Request& request)
     std::map<std::string, std::string>::const_iterator range = request.headers.find("range");
     if (range != request.headers.end() && !(faulty && fault.kind == Fault::kIgnoreRange))
     {
-        if (!parseRange(range->second, size, first, last))
+        if (!loopback::parseByteRange(range->second, size, first, last))
         {
             return simple(416, "Content-Range: bytes */" + std::to_string(size) + "\r\n");
         }
@@ -469,7 +267,7 @@ bool RangePeer::answer(Connection& connection, const Request& request)
         m_bodyBytes += part;
         if (fault.kind == Fault::kStallAfter)
         {
-            waitForRelease();
+            m_gate.waitPast(m_gate.releases(), m_holdLimit);
         }
         return false;
     }

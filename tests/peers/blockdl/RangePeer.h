@@ -14,6 +14,8 @@
 #ifndef KESTREL_TESTS_PEERS_RANGE_PEER_H
 #define KESTREL_TESTS_PEERS_RANGE_PEER_H
 
+#include "LoopbackHttp.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -28,12 +30,8 @@
 namespace rangepeer
 {
 
-struct Request
+struct Request : loopback::RequestHead
 {
-    std::string method;
-    std::string target;
-    // Header names in lower case.
-    std::map<std::string, std::string> headers;
     int connection = 0;
 };
 
@@ -76,7 +74,7 @@ public:
     explicit RangePeer(int port = 0);
     ~RangePeer();
 
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
     // "http://127.0.0.1:<port><path>".
     std::string url(const std::string& path) const;
 
@@ -90,31 +88,24 @@ public:
     // Every answer says "Connection: close" and the connection ends after it.
     void setCloseAfterAnswer(bool close) { m_closeAfterAnswer = close; }
     // Lets every stalled request end.
-    void release();
+    void release() { m_gate.release(); }
     void setHoldLimit(double seconds) { m_holdLimit = seconds; }
 
     std::vector<Request> requests() const;
-    int connections() const { return m_connections.load(); }
+    int connections() const { return m_server.connections(); }
     long long bodyBytesSent() const { return m_bodyBytes.load(); }
 
 private:
-    struct Connection;
-    void acceptLoop();
-    void serve(std::shared_ptr<Connection> connection, int id);
-    bool answer(Connection& connection, const Request& request);
+    void serve(loopback::HttpConnection& connection, int id);
+    bool answer(loopback::HttpConnection& connection, const Request& request);
     bool takeFault(const std::string& name, const std::string& method, Fault& fault);
-    void waitForRelease();
 
-    int m_port = 0;
-    int m_listenFd = -1;
-    std::atomic<bool> m_stopping{false};
+    loopback::LoopbackServer m_server;
     std::atomic<bool> m_closeAfterAnswer{false};
     double m_holdLimit = 5.0;
-    std::thread m_acceptThread;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_released;
-    unsigned m_releaseCount = 0;
+    loopback::ReleaseGate m_gate;
     struct File
     {
         std::shared_ptr<const std::string> body;
@@ -124,9 +115,6 @@ private:
     std::map<std::string, std::deque<Fault>> m_faults;
     std::string m_proxyAuthorization;
     std::vector<Request> m_requests;
-    std::set<std::shared_ptr<Connection>> m_open;
-    std::vector<std::thread> m_threads;
-    std::atomic<int> m_connections{0};
     std::atomic<long long> m_bodyBytes{0};
 };
 

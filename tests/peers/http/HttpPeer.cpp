@@ -9,14 +9,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -26,152 +18,41 @@
 namespace httppeer
 {
 
-struct HttpPeer::Connection
+using loopback::HttpConnection;
+using loopback::statusLine;
+
+// A connection that speaks TLS over the socket once accept() ran.
+class HttpPeer::TlsConnection : public HttpConnection
 {
-    int fd = -1;
-    SSL* ssl = nullptr;
-    std::string pending;
-
-    ~Connection()
+public:
+    TlsConnection(int fd, SSL_CTX* context) : HttpConnection(fd), m_ssl(SSL_new(context))
     {
-        if (ssl)
-        {
-            SSL_free(ssl);
-        }
-        if (fd >= 0)
-        {
-            close(fd);
-        }
+        SSL_set_fd(m_ssl, fd);
+    }
+    ~TlsConnection() override { SSL_free(m_ssl); }
+    bool accept()
+    {
+        bool ok = SSL_accept(m_ssl) == 1;
+        ERR_clear_error();
+        return ok;
     }
 
-    // Some bytes into `out`; false at the end of the stream or on an error.
-    bool readSome(std::string& out)
+protected:
+    ssize_t receive(char* data, size_t size) override
     {
-        char buffer[16384];
-        ssize_t n = ssl ? SSL_read(ssl, buffer, sizeof(buffer)) : recv(fd, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-        {
-            return false;
-        }
-        out.append(buffer, static_cast<size_t>(n));
-        return true;
+        return SSL_read(m_ssl, data, static_cast<int>(size));
+    }
+    ssize_t transmit(const char* data, size_t size) override
+    {
+        return SSL_write(m_ssl, data, static_cast<int>(size));
     }
 
-    bool writeAll(const char* data, size_t size)
-    {
-        while (size > 0)
-        {
-            size_t chunk = std::min<size_t>(size, 1 << 20);
-            ssize_t n =
-                ssl ? SSL_write(ssl, data, static_cast<int>(chunk)) : send(fd, data, chunk, MSG_NOSIGNAL);
-            if (n <= 0)
-            {
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    bool writeAll(const std::string& text) { return writeAll(text.data(), text.size()); }
-
-    // Reads one request; false when the connection ended or sent something that is not one.
-    bool readRequest(Request& request)
-    {
-        size_t end;
-        while ((end = pending.find("\r\n\r\n")) == std::string::npos)
-        {
-            if (pending.size() > 65536 || !readSome(pending))
-            {
-                return false;
-            }
-        }
-        std::istringstream head(pending.substr(0, end));
-        pending.erase(0, end + 4);
-        std::string line;
-        std::getline(head, line);
-        std::istringstream first(line);
-        std::string version;
-        first >> request.method >> request.target >> version;
-        if (request.method.empty() || request.target.empty())
-        {
-            return false;
-        }
-        while (std::getline(head, line))
-        {
-            if (!line.empty() && line.back() == '\r')
-            {
-                line.pop_back();
-            }
-            size_t colon = line.find(':');
-            if (colon == std::string::npos)
-            {
-                continue;
-            }
-            std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-            size_t valueStart = line.find_first_not_of(' ', colon + 1);
-            request.headers[name] = valueStart == std::string::npos ? "" : line.substr(valueStart);
-        }
-        std::map<std::string, std::string>::const_iterator length = request.headers.find("content-length");
-        if (length != request.headers.end())
-        {
-            size_t size = std::stoul(length->second);
-            if (size > (64u << 20))
-            {
-                return false;
-            }
-            while (pending.size() < size)
-            {
-                if (!readSome(pending))
-                {
-                    return false;
-                }
-            }
-            request.body = pending.substr(0, size);
-            pending.erase(0, size);
-        }
-        return true;
-    }
+private:
+    SSL* m_ssl;
 };
 
 namespace
 {
-const char* reasonOf(int code)
-{
-    switch (code)
-    {
-    case 200:
-        return "OK";
-    case 206:
-        return "Partial Content";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 303:
-        return "See Other";
-    case 304:
-        return "Not Modified";
-    case 307:
-        return "Temporary Redirect";
-    case 404:
-        return "Not Found";
-    case 416:
-        return "Range Not Satisfiable";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
-    }
-}
-
-std::string statusLine(int code)
-{
-    return "HTTP/1.1 " + std::to_string(code) + " " + reasonOf(code) + "\r\n";
-}
-
 // A complete response with a Content-Length.
 std::string response(int code, const std::string& body, const std::string& extraHeaders = "")
 {
@@ -202,24 +83,6 @@ long long numberOr(const std::map<std::string, std::string>& query, const char* 
 {
     std::map<std::string, std::string>::const_iterator it = query.find(name);
     return it == query.end() ? fallback : std::stoll(it->second);
-}
-
-// The first and last byte of "bytes=a-b" (b may be absent); false when the header is not that.
-bool parseRange(const std::string& header, long long size, long long& first, long long& last)
-{
-    if (header.compare(0, 6, "bytes=") != 0)
-    {
-        return false;
-    }
-    size_t dash = header.find('-', 6);
-    if (dash == std::string::npos || dash == 6)
-    {
-        return false;
-    }
-    first = std::stoll(header.substr(6, dash - 6));
-    last = dash + 1 < header.size() ? std::stoll(header.substr(dash + 1)) : size - 1;
-    last = std::min(last, size - 1);
-    return true;
 }
 
 SSL_CTX* makeSelfSignedContext()
@@ -253,55 +116,30 @@ SSL_CTX* makeSelfSignedContext()
 }
 } // namespace
 
-HttpPeer::HttpPeer(int port, bool tls) : m_tls(tls)
+HttpPeer::HttpPeer(int port, bool tls) : m_server(port, "HttpPeer"), m_tls(tls)
 {
-    // A client that goes away must not end the process that hosts the peer.
-    signal(SIGPIPE, SIG_IGN);
     if (tls)
     {
         m_sslContext = makeSelfSignedContext();
     }
-
-    m_listenFd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in address;
-    memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(m_listenFd, 128) != 0)
-    {
-        close(m_listenFd);
-        throw std::runtime_error("HttpPeer: cannot listen");
-    }
-    socklen_t length = sizeof(address);
-    getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    m_acceptThread = std::thread(&HttpPeer::acceptLoop, this);
+    SSL_CTX* context = static_cast<SSL_CTX*>(m_sslContext);
+    m_server.start(
+        [context](int fd) -> std::shared_ptr<HttpConnection>
+        {
+            if (context)
+            {
+                return std::make_shared<TlsConnection>(fd, context);
+            }
+            return std::make_shared<HttpConnection>(fd);
+        },
+        [this](const std::shared_ptr<HttpConnection>& connection, int) { serve(*connection); });
 }
 
 HttpPeer::~HttpPeer()
 {
-    m_stopping = true;
-    // No connection is accepted after this; those that are open are ended so their threads return.
-    m_acceptThread.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const std::shared_ptr<Connection>& connection : m_open)
-        {
-            shutdown(connection->fd, SHUT_RDWR);
-        }
-        threads.swap(m_threads);
-    }
-    m_released.notify_all();
-    for (std::thread& thread : threads)
-    {
-        thread.join();
-    }
-    close(m_listenFd);
+    // Stalled and held requests end first; then the connections are shut and their threads joined.
+    m_gate.stop();
+    m_server.stop();
     if (m_sslContext)
     {
         SSL_CTX_free(static_cast<SSL_CTX*>(m_sslContext));
@@ -310,7 +148,7 @@ HttpPeer::~HttpPeer()
 
 std::string HttpPeer::url(const std::string& path) const
 {
-    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + path;
+    return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_server.port()) + path;
 }
 
 void HttpPeer::addFile(const std::string& name, std::string body)
@@ -322,22 +160,6 @@ void HttpPeer::addFile(const std::string& name, std::shared_ptr<const std::strin
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_files[name] = std::move(body);
-}
-
-void HttpPeer::release()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_releaseCount++;
-    }
-    m_released.notify_all();
-}
-
-bool HttpPeer::waitForRelease()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_released.wait_for(lock, std::chrono::duration<double>(m_holdLimit),
-                               [this] { return m_releaseCount > 0 || m_stopping.load(); });
 }
 
 std::vector<Request> HttpPeer::requests() const
@@ -353,47 +175,28 @@ int HttpPeer::requestCount(const std::string& target) const
                                           [&](const Request& request) { return request.target == target; }));
 }
 
-void HttpPeer::acceptLoop()
-{
-    while (!m_stopping)
-    {
-        pollfd waiting = {m_listenFd, POLLIN, 0};
-        if (poll(&waiting, 1, 50) <= 0)
-        {
-            continue;
-        }
-        int fd = accept(m_listenFd, nullptr, nullptr);
-        if (fd < 0)
-        {
-            continue;
-        }
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-        std::shared_ptr<Connection> connection = std::make_shared<Connection>();
-        connection->fd = fd;
-        m_connections++;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open.insert(connection);
-        m_threads.emplace_back(&HttpPeer::serve, this, connection);
-    }
-}
-
-void HttpPeer::serve(std::shared_ptr<Connection> connection)
+void HttpPeer::serve(HttpConnection& connection)
 {
     bool ok = true;
     if (m_tls)
     {
-        connection->ssl = SSL_new(static_cast<SSL_CTX*>(m_sslContext));
-        SSL_set_fd(connection->ssl, connection->fd);
-        ok = SSL_accept(connection->ssl) == 1;
-        ERR_clear_error();
+        ok = static_cast<TlsConnection&>(connection).accept();
     }
-    while (ok && !m_stopping)
+    while (ok && !m_gate.stopped())
     {
         Request request;
-        if (!connection->readRequest(request))
+        if (!connection.readHead(request))
         {
             break;
+        }
+        std::map<std::string, std::string>::const_iterator length = request.headers.find("content-length");
+        if (length != request.headers.end())
+        {
+            size_t size = std::stoul(length->second);
+            if (size > (64u << 20) || !connection.readBody(size, request.body))
+            {
+                break;
+            }
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -404,14 +207,12 @@ void HttpPeer::serve(std::shared_ptr<Connection> connection)
         while (now > seen && !m_maxInFlight.compare_exchange_weak(seen, now))
         {
         }
-        ok = answer(*connection, request);
+        ok = answer(connection, request);
         --m_inFlight;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open.erase(connection);
 }
 
-bool HttpPeer::answer(Connection& connection, const Request& request)
+bool HttpPeer::answer(HttpConnection& connection, const Request& request)
 {
     size_t question = request.target.find('?');
     std::string path = request.target.substr(0, question);
@@ -439,7 +240,7 @@ bool HttpPeer::answer(Connection& connection, const Request& request)
         long long first = 0, last = size - 1;
         if (range != request.headers.end() && query.count("norange") == 0)
         {
-            if (!parseRange(range->second, size, first, last) || first > last)
+            if (!loopback::parseByteRange(range->second, size, first, last))
             {
                 return connection.writeAll(
                     response(416, "", "Content-Range: bytes */" + std::to_string(size) + "\r\n"));
@@ -527,7 +328,7 @@ bool HttpPeer::answer(Connection& connection, const Request& request)
         }
         if (path == "/stall")
         {
-            waitForRelease();
+            m_gate.waitPast(0, m_holdLimit);
         }
         return false;
     }
@@ -537,20 +338,17 @@ bool HttpPeer::answer(Connection& connection, const Request& request)
         // goes away.
         long long announce = numberOr(query, "announce", 1000000);
         long long every = numberOr(query, "every", 200);
-        if (!connection.writeAll(statusLine(200) + "Content-Length: " + std::to_string(announce) + "\r\n\r\n"))
+        if (!connection.writeAll(statusLine(200) + "Content-Length: " + std::to_string(announce) +
+                                 "\r\n\r\n"))
         {
             return false;
         }
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(m_holdLimit);
         for (long long sent = 0; sent < announce && std::chrono::steady_clock::now() < end; ++sent)
         {
+            if (m_gate.waitPast(0, every / 1000.0))
             {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                if (m_released.wait_for(lock, std::chrono::milliseconds(every),
-                                        [this] { return m_releaseCount > 0 || m_stopping.load(); }))
-                {
-                    break;
-                }
+                break;
             }
             if (!connection.writeAll("t"))
             {
@@ -565,7 +363,7 @@ bool HttpPeer::answer(Connection& connection, const Request& request)
     }
     if (path.compare(0, 6, "/hold/") == 0)
     {
-        waitForRelease();
+        m_gate.waitPast(0, m_holdLimit);
         return connection.writeAll(response(200, "held"));
     }
     if (path == "/cookie")

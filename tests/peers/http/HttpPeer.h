@@ -20,6 +20,8 @@
 #ifndef KESTREL_TESTS_PEERS_HTTP_PEER_H
 #define KESTREL_TESTS_PEERS_HTTP_PEER_H
 
+#include "LoopbackHttp.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -33,12 +35,8 @@
 namespace httppeer
 {
 
-struct Request
+struct Request : loopback::RequestHead
 {
-    std::string method;
-    std::string target;
-    // Header names in lower case.
-    std::map<std::string, std::string> headers;
     std::string body;
 };
 
@@ -50,7 +48,7 @@ public:
     explicit HttpPeer(int port = 0, bool tls = false);
     ~HttpPeer();
 
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
     // "http://127.0.0.1:<port><path>" ("https" for a TLS peer).
     std::string url(const std::string& path) const;
 
@@ -59,7 +57,7 @@ public:
     void addFile(const std::string& name, std::shared_ptr<const std::string> body);
 
     // Lets every stalled and held request go on (a stalled one then closes its connection).
-    void release();
+    void release() { m_gate.release(); }
     // How long a stalled or held request waits for release() at most.
     void setHoldLimit(double seconds) { m_holdLimit = seconds; }
 
@@ -70,36 +68,27 @@ public:
     int inFlight() const { return m_inFlight.load(); }
     int maxInFlight() const { return m_maxInFlight.load(); }
     // Connections accepted so far.
-    int connections() const { return m_connections.load(); }
+    int connections() const { return m_server.connections(); }
 
 private:
-    struct Connection;
+    class TlsConnection;
 
-    void acceptLoop();
-    void serve(std::shared_ptr<Connection> connection);
+    void serve(loopback::HttpConnection& connection);
     // Answers one request; false when the connection is to be closed.
-    bool answer(Connection& connection, const Request& request);
-    bool waitForRelease();
+    bool answer(loopback::HttpConnection& connection, const Request& request);
 
-    int m_port = 0;
-    int m_listenFd = -1;
+    loopback::LoopbackServer m_server;
     bool m_tls = false;
     void* m_sslContext = nullptr;
     double m_holdLimit = 10.0;
-    std::atomic<bool> m_stopping{false};
-    std::thread m_acceptThread;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_released;
-    unsigned m_releaseCount = 0;
+    loopback::ReleaseGate m_gate;
     std::map<std::string, std::shared_ptr<const std::string>> m_files;
     std::vector<Request> m_requests;
-    std::set<std::shared_ptr<Connection>> m_open;
-    std::vector<std::thread> m_threads;
 
     std::atomic<int> m_inFlight{0};
     std::atomic<int> m_maxInFlight{0};
-    std::atomic<int> m_connections{0};
 };
 
 } // namespace httppeer
