@@ -520,3 +520,31 @@ TEST(BlockDownloaderTest, NotModifiedAnswerResumesTheBlocksOnlyWithBreakPoints)
         EXPECT_TRUE(recorder.endings().empty());
     }
 }
+
+TEST(BlockDownloaderTest, BigFileArrivesWholeWhileItsPagesAreWarmedAhead)
+{
+    // Above the size at which a task faults its buffer in ahead of the blocks, on other threads.
+    const size_t size = 33u << 20;
+    RangePeer peer;
+    std::shared_ptr<const std::string> body = std::make_shared<const std::string>(makeBody(size, 77u));
+    peer.addFile("big", body);
+    FileDownloaderSettings settings = quickSettings();
+    settings.maxBlockCount = 4;
+    settings.blockSize = 1u << 20;
+    struct Case
+    {
+        long long start, size;
+    };
+    // The task's own buffer after a HEAD, and a creator's buffer for a given range.
+    for (const Case& c : {Case{0, 0}, Case{4096, static_cast<long long>(size) - 4096}})
+    {
+        std::vector<Ending> endings =
+            runOne(settings, peer.url("/file/big"), emptyBuffer(static_cast<unsigned>(c.size)), c.start,
+                   c.size, 30.0);
+        ASSERT_EQ(1u, endings.size());
+        EXPECT_EQ("ok", endings[0].kind);
+        ASSERT_EQ(size - c.start, endings[0].data.size());
+        EXPECT_EQ(0, memcmp(endings[0].data.data(), body->data() + c.start, endings[0].data.size()))
+            << "start " << c.start;
+    }
+}

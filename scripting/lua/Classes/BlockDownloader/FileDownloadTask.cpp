@@ -11,6 +11,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
 using cocos2d::CCLog;
 
 namespace Poco
@@ -178,6 +180,9 @@ void FileDownloadTask::start()
     m_pBlockSet->clearBlocks();
     m_pBlockSet->updateDownloadSize();
     initBlockSet();
+    // The creator's buffer may be as fresh as one allocated here.
+    adviseLargePages(m_buffer->getBuffer(), std::min(m_buffer->getBufferSize(), m_dataSize.load()));
+    startWarming();
     m_blocksReady = true;
     startBlocks();
 }
@@ -409,12 +414,16 @@ void FileDownloadTask::startWarming()
     }
     std::vector<std::pair<UInt32, UInt32>> ranges;
     const UInt32 start = static_cast<UInt32>(m_startPos);
+    // Only what lies inside the buffer: a creator's buffer may be too small, which the blocks report.
+    const UInt32 room = m_buffer->getBufferSize();
     for (UInt32 i = 0; i < m_pBlockSet->getBlockCount(); ++i)
     {
         FileBlock* block = m_pBlockSet->getBlock(i);
-        if (block->getCurrent() < block->getEnd())
+        const UInt32 from = block->getCurrent() - start;
+        const UInt32 to = std::min(block->getEnd() - start, room);
+        if (from < to)
         {
-            ranges.emplace_back(block->getCurrent() - start, block->getEnd() - start);
+            ranges.emplace_back(from, to);
         }
     }
     m_pWarmer.reset(new PageWarmer(m_buffer->getBuffer(), ranges));
