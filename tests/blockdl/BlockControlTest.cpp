@@ -2,6 +2,8 @@
 #include "BlockTestSupport.h"
 #include "RateLimiter.h"
 
+#include <algorithm>
+
 using namespace blocktest;
 using Poco::FileDownloader;
 using Poco::FileDownloaderSettings;
@@ -271,3 +273,25 @@ TEST(BlockControlTest, EndingTheDownloaderReportsNothing)
 }
 
 } // namespace
+
+TEST(BlockControlTest, TaskCreatedOnAnIdleDownloaderStartsAtOnce)
+{
+    RangePeer peer;
+    peer.addFile("i", makeBody(1000));
+    Recorder recorder;
+    FileDownloader downloader(quickSettings());
+    // Between passes an idle reactor sleeps 100 ms; a new task must not wait for that.
+    std::vector<double> waits;
+    for (size_t i = 0; i < 7; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 10 * i));
+        const size_t before = peer.requests().size();
+        auto created = std::chrono::steady_clock::now();
+        downloader.createTask(peer.url("/file/i"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return peer.requests().size() > before; }));
+        waits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count());
+        ASSERT_TRUE(recorder.waitFor(i + 1));
+    }
+    std::sort(waits.begin(), waits.end());
+    EXPECT_LT(waits[waits.size() / 2], 0.02);
+}

@@ -56,6 +56,7 @@ FileDownloader::~FileDownloader()
 {
     // The thread ends first, so that nothing below races with a last pass.
     m_pReactor->stop();
+    m_pReactor->wakeUp();
     m_thread.join();
 
     std::list<FileDownloadTask*> running;
@@ -108,8 +109,12 @@ FileDownloadTask* FileDownloader::createTask(const std::string& url,
     FileDownloadTask* task =
         new FileDownloadTask(this, url, buffer, callback, userData, priority, startPos, requestedSize);
     CCLog("创建任务请求下载（%s）", task->getDebugString().c_str());
-    Mutex::ScopedLock lock(m_pendingMutex);
-    m_pending.push_back(task);
+    {
+        Mutex::ScopedLock lock(m_pendingMutex);
+        m_pending.push_back(task);
+    }
+    // An idle reactor takes the task at once instead of after its sleep.
+    m_pReactor->wakeUp();
     return task;
 }
 
@@ -186,6 +191,7 @@ void FileDownloader::resumeTask(FileDownloadTask* task, UInt16 priority)
         task->setUserSuspended(false);
         task->setState(FileDownloadTask::kWaiting);
         CCLog("FileDownloader::suspendTask:任务（%s）恢复下载", task->getDebugString().c_str());
+        m_pReactor->wakeUp();
     };
     {
         Mutex::ScopedLock lock(m_pendingMutex);

@@ -28,7 +28,7 @@ public:
     // Buffers smaller than this are not worth a thread; one thread per this many bytes, at most
     // kMaxThreads.
     static const UInt32 kMinSize = 32u << 20;
-    static const UInt32 kMaxThreads = 4;
+    static const UInt32 kMaxThreads = 2;
 
 private:
     PageWarmer(const PageWarmer&);

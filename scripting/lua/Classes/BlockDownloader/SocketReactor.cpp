@@ -7,6 +7,7 @@
 #include <Poco/Net/NetException.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 
 #include <poll.h>
@@ -439,7 +440,18 @@ void SocketCustomReactor::onIdle()
         return;
     }
     bool busy = m_pOwner->update();
-    Thread::sleep(busy ? 10 : 100);
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(busy ? 10 : 100), [this] { return m_woken; });
+    m_woken = false;
+}
+
+void SocketCustomReactor::wakeUp()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_woken = true;
+    }
+    m_wake.notify_all();
 }
 
 } // namespace BlockReactor

@@ -12,6 +12,8 @@
 #include <Poco/Timespan.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <vector>
 
@@ -158,6 +160,10 @@ class SocketCustomReactor : public SocketReactor
 public:
     explicit SocketCustomReactor(SocketReactorOwner* owner);
 
+    // Ends the sleep after an idle pass early (the one under way, or else the next one), so that
+    // new work does not wait for it.
+    void wakeUp();
+
 protected:
     void onTimeout() override;
     void onIdle() override;
@@ -168,6 +174,9 @@ private:
     SocketReactorOwner* m_pOwner;
     AutoPtr<SocketNotification> m_pReadTimeout;
     AutoPtr<SocketNotification> m_pWriteTimeout;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_woken = false;
 };
 
 } // namespace BlockReactor
