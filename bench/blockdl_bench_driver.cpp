@@ -5,9 +5,12 @@
 //   blockdl_bench_driver [ROUNDS]
 //
 // Each round times curl writing to /dev/null, curl writing into a tmpfs file and the downloader
-// (HEAD, then 8 ranged GETs into one memory buffer). Ratios are taken within a round; the median
-// round is reported. The fair reference is curl into tmpfs: the downloader keeps the whole file in
-// memory as well, while curl into /dev/null drops the bytes as they come.
+// twice: HEAD, then 8 ranged GETs into the buffer the task allocates, and 8 ranged GETs into a
+// buffer allocated (large pages) and touched before the clock starts. Ratios are taken within a
+// round; the median round is reported. The fair reference for the first is curl into tmpfs: the
+// downloader keeps the whole file in memory as well, while curl into /dev/null drops the bytes as
+// they come. On virtual machines the first touch of fresh memory can cost as much as the transfer,
+// so the first figure swings with the host while the second shows the transfer itself.
 #include "FileDownloader.h"
 #include "RangePeer.h"
 #include "RateLimiter.h"
