@@ -2,6 +2,7 @@
 // go on in the next one or in the loop's wait for it, and bodies whose memory follows what arrives.
 #include "DownloaderTestSupport.h"
 #include "platform/CCIdleWork.h"
+#include "platform/CCProcessHeap.h"
 
 #include <chrono>
 #include <map>
@@ -120,6 +121,27 @@ TEST_F(DownloaderTest, ABodyOfSixtyFourMiBReachesLuaWholeAndItsBufferGoesAfterTh
     ASSERT_EQ("successed", result(0).status) << result(0).data;
     EXPECT_TRUE(result(0).data == body) << result(0).data.size() << " bytes";
     EXPECT_TRUE(downloader->findTask(id).isNull());
+}
+
+TEST_F(DownloaderTest, OnceTheLastBodyIsHandedOverItsBufferGoesBackToTheSystem)
+{
+    cocos2d::CCProcessHeap::configure();
+    if (!cocos2d::CCProcessHeap::isConfigured())
+    {
+        GTEST_SKIP() << "the allocator in use takes no heap settings";
+    }
+    const size_t size = 48 * 1024 * 1024;
+    peer->addFile("f", patternBytes(size));
+    cocos2d::CCProcessHeap::releaseFreeMemory();
+    size_t before = cocos2d::CCProcessHeap::residentBytes();
+    get("f", peer->url("/file/f"));
+    ASSERT_TRUE(pumpUntilResults(1, 120.0));
+    // Lua holds the body's string; the buffer it was copied from and the blocks the buffer grew
+    // through are gone from the process.
+    size_t after = cocos2d::CCProcessHeap::residentBytes();
+    EXPECT_LT(after, before + size + size / 2) << (after - before) / 1024 << " KiB more";
+    ASSERT_EQ("successed", result(0).status);
+    EXPECT_EQ(size, result(0).data.size());
 }
 
 TEST_F(DownloaderTest, MemoryFollowsTheBytesThatArriveNotTheLengthAServerAnnounces)

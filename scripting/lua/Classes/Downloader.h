@@ -151,6 +151,9 @@ public:
     // Bytes of bodies one frame's update hands to Lua before it leaves the other finished tasks to the
     // next frame: copying a body into a Lua string costs time, mostly fresh pages.
     static constexpr size_t kHandOverBytesPerFrame = 32 * 1024 * 1024;
+    // Body blocks of at least this many bytes in all make the downloader give the heap's free memory
+    // back to the system once its last task is done.
+    static constexpr size_t kReleaseAfterBodyBytes = 16 * 1024 * 1024;
     // The longest body a task takes unless a script sets MAXBODYSIZE: a longer one fails with
     // CURLE_WRITE_ERROR before anything is allocated for it.
     static constexpr Poco::Int64 kDefaultMaxBodySize = 512LL * 1024 * 1024;
@@ -220,6 +223,8 @@ private:
     bool perform(int& running);
     // True once the drive's time for the transfers is over: a body chunk then waits.
     bool isDriveBudgetSpent() const;
+    // Gives the heap's free memory back once no task is left after large bodies.
+    void releaseHeapWhenIdle();
 
     std::map<Poco::Int64, Poco::SharedPtr<Task>> m_tasks;
     TaskList m_pending;
@@ -240,6 +245,8 @@ private:
     int m_nDriveBudget;
     bool m_bDriving;
     std::chrono::steady_clock::time_point m_driveDeadline;
+    // Bytes of body blocks taken from the heap since its free memory last went back to the system.
+    size_t m_uBodyBytesSinceRelease;
 };
 
 NS_CC_END
