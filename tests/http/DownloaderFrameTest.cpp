@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <vector>
 
 using namespace downloadertest;
 
@@ -110,6 +111,61 @@ TEST_F(DownloaderTest, TheWaitBetweenFramesTakesInDataButOnlyTheUpdateCallsLua)
     auto start = std::chrono::steady_clock::now();
     cocos2d::CCIdleWork::runFor(0.5);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST_F(DownloaderTest, BodiesFinishedTogetherReachLuaOnePerFrameInOrderWhenTheHandOverHasNoTime)
+{
+    const char* const tags[] = {"a", "b", "c"};
+    std::map<std::string, std::string> bodies;
+    std::vector<Poco::Int64> ids;
+    for (const char* tag : tags)
+    {
+        bodies[tag] = patternBytes(300000 + bodies.size());
+        peer->addFile(tag, bodies[tag]);
+    }
+    downloader->setHandOverBudget(0);
+    // A frame's own drive takes one chunk per transfer: only the waits between frames finish them.
+    downloader->setDriveBudget(0);
+    setOption("BUFFERSIZE", "16384");
+    for (const char* tag : tags)
+    {
+        ids.push_back(get(tag, peer->url(std::string("/file/") + tag)));
+    }
+    // The first frame starts the transfers; the wait between frames then takes in the rest, so that
+    // every body is whole before the next update.
+    frame();
+    auto running = [&]
+    {
+        for (Poco::Int64 id : ids)
+        {
+            Poco::SharedPtr<cocos2d::Task> task = downloader->findTask(id);
+            if (task && !(task->getBody() && task->getBody()->isComplete()))
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (running() && std::chrono::steady_clock::now() < deadline)
+    {
+        cocos2d::CCIdleWork::runFor(0.05);
+    }
+    ASSERT_FALSE(running());
+    ASSERT_EQ(0, resultCount());
+    for (int expected = 1; expected <= 3; ++expected)
+    {
+        frame();
+        EXPECT_EQ(expected, resultCount());
+    }
+    ASSERT_EQ(3, resultCount());
+    for (int i = 0; i < 3; ++i)
+    {
+        Result r = result(i);
+        EXPECT_EQ(tags[i], r.tag);
+        EXPECT_EQ("successed", r.status) << r.data;
+        EXPECT_TRUE(r.data == bodies[r.tag]) << r.tag << " gave " << r.data.size() << " bytes";
+    }
 }
 
 TEST_F(DownloaderTest, ABodyOfSixtyFourMiBReachesLuaWholeAndItsBufferGoesAfterTheCall)

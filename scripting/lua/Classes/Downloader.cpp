@@ -91,14 +91,20 @@ std::string loggableHeaders(const char* data, size_t size)
 
 namespace
 {
-// The first block of a body; later ones double.
+// The first block of a body; later ones double, and once the body is a quarter of the way the next
+// block takes all of it, so that a body stops growing well before it ends and the blocks that bodies
+// give back are left to the Lua strings made from them.
 const size_t kFirstBodyCapacity = 64 * 1024;
+const size_t kWholeBodyFraction = 4;
 // Room past the body's last byte in its final block: once the body is handed over and freed, the
 // Lua string of the next body of the same length fits in the block (a string is its bytes and a
 // small header), so it is made in warm memory.
 const size_t kReuseSlack = 4096;
 // Blocks from this size on ask for large pages: fresh memory then faults in 2 MiB at a time.
 const size_t kLargePageBlock = 2 * 1024 * 1024;
+// Bytes of the old block moved into the new one at each append after a growth: fresh pages cost
+// time, so a large growth is spread over the chunks that follow instead of one callback.
+const size_t kMoveSlice = 1024 * 1024;
 
 void adviseLargePages(char* block, size_t size)
 {
@@ -112,13 +118,38 @@ void adviseLargePages(char* block, size_t size)
 }
 } // namespace
 
-TaskBody::TaskBody(size_t expected) : m_pData(NULL), m_uSize(0), m_uCapacity(0), m_uExpected(expected)
+TaskBody::TaskBody(size_t expected)
+    : m_pData(NULL), m_uSize(0), m_uCapacity(0), m_uExpected(expected), m_pOld(NULL), m_uOldSize(0), m_uMoved(0)
 {
 }
 
 TaskBody::~TaskBody()
 {
+    free(m_pOld);
     free(m_pData);
+}
+
+void TaskBody::move(size_t limit)
+{
+    size_t length = std::min(limit, m_uOldSize - m_uMoved);
+    memcpy(m_pData + m_uMoved, m_pOld + m_uMoved, length);
+    m_uMoved += length;
+    if (m_uMoved == m_uOldSize)
+    {
+        free(m_pOld);
+        m_pOld = NULL;
+        m_uOldSize = 0;
+        m_uMoved = 0;
+    }
+}
+
+const char* TaskBody::data()
+{
+    if (m_pOld)
+    {
+        move(m_uOldSize);
+    }
+    return m_pData;
 }
 
 TaskBody::AppendResult TaskBody::append(const char* bytes, size_t length)
@@ -129,9 +160,17 @@ TaskBody::AppendResult TaskBody::append(const char* bytes, size_t length)
     }
     if (length > m_uCapacity - m_uSize)
     {
-        // The heap's blocks: a large one freed here is reused warm by what comes next (the Lua
-        // string of the next body, the next body), see CCProcessHeap.
+        // A body grows at least twice before its old block has moved only with chunks longer than
+        // the slices; the old block then moves at once.
+        if (m_pOld)
+        {
+            move(m_uOldSize);
+        }
         size_t capacity = std::max(m_uCapacity * 2, kFirstBodyCapacity);
+        if (capacity >= m_uExpected / kWholeBodyFraction)
+        {
+            capacity = m_uExpected;
+        }
         capacity = std::max(std::min(capacity, m_uExpected), m_uSize + length);
         size_t blockSize = capacity == m_uExpected ? capacity + kReuseSlack : capacity;
         char* grown = static_cast<char*>(malloc(blockSize));
@@ -145,14 +184,23 @@ TaskBody::AppendResult TaskBody::append(const char* bytes, size_t length)
         }
         if (m_uSize > 0)
         {
-            memcpy(grown, m_pData, m_uSize);
+            m_pOld = m_pData;
+            m_uOldSize = m_uSize;
+            m_uMoved = 0;
         }
-        free(m_pData);
+        else
+        {
+            free(m_pData);
+        }
         m_pData = grown;
         m_uCapacity = capacity;
     }
     memcpy(m_pData + m_uSize, bytes, length);
     m_uSize += length;
+    if (m_pOld)
+    {
+        move(kMoveSlice);
+    }
     return kAppended;
 }
 
@@ -414,7 +462,7 @@ Downloader::Downloader()
     : m_nMaxConnects(10), m_bVerbose(true), m_nConnectTimeout(30), m_nTotalTimeout(0), m_nReadTimeout(30),
       m_nMaxRetryCount(3), m_nBufferSize(kDefaultBufferSize), m_nMaxBodySize(kDefaultMaxBodySize),
       m_nLowSpeedLimit(kDefaultLowSpeedLimit), m_pMulti(NULL), m_nDriveBudget(kDriveBudgetMicroseconds),
-      m_bDriving(false), m_uBodyBytesSinceRelease(0)
+      m_nHandOverBudget(kHandOverBudgetMicroseconds), m_bDriving(false), m_uBodyBytesSinceRelease(0)
 {
     init();
 }
@@ -897,12 +945,14 @@ void Downloader::update(float dt)
     }
 
     // Handlers may create or cancel tasks: each id is looked up again before it is notified. Each body
-    // is copied into a Lua string, so a frame hands over a bounded number of bytes (one body at
-    // least); the rest wait for the next frame.
-    size_t handedOver = 0;
+    // is copied into a Lua string, so a frame hands over what its time allows (one task at least);
+    // the rest wait for the next frame, in order.
+    std::chrono::steady_clock::time_point handOverEnd =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(m_nHandOverBudget);
+    bool handedOver = false;
     for (std::set<Poco::Int64>::const_iterator it = finished.begin(); it != finished.end(); ++it)
     {
-        if (handedOver >= kHandOverBytesPerFrame)
+        if (handedOver && std::chrono::steady_clock::now() >= handOverEnd)
         {
             m_ended.insert(it, finished.end());
             break;
@@ -912,10 +962,7 @@ void Downloader::update(float dt)
         {
             continue;
         }
-        if (task->m_state == Task::kStateSuccessed && task->m_body)
-        {
-            handedOver += task->m_body->size();
-        }
+        handedOver = true;
         if (notify(task.get()))
         {
             m_tasks[task->getId()] = task;
