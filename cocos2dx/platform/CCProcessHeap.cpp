@@ -19,7 +19,10 @@ bool CCProcessHeap::configure()
         return s_accepted;
     }
     s_configured = true;
-#ifdef __GLIBC__
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's own allocator serves malloc: the C library's settings would change nothing.
+    s_accepted = false;
+#elif defined(__GLIBC__)
     // A fixed mapping threshold also stops the C library from moving it (and the trim threshold)
     // on its own as mapped blocks are freed.
     s_accepted = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kKeptBlockSize)) == 1 &&
