@@ -119,7 +119,8 @@ void adviseLargePages(char* block, size_t size)
 } // namespace
 
 TaskBody::TaskBody(size_t expected)
-    : m_pData(NULL), m_uSize(0), m_uCapacity(0), m_uExpected(expected), m_pOld(NULL), m_uOldSize(0), m_uMoved(0)
+    : m_pData(NULL), m_uSize(0), m_uCapacity(0), m_uExpected(expected), m_pOld(NULL), m_uOldSize(0),
+      m_uMoved(0)
 {
 }
 
