@@ -3,7 +3,11 @@
 # the host (its downloader driven by the frame loop, bodies handed to a Lua handler), against the
 # curl command fetching the same eight files in parallel in the same run.
 #
-#   bench/download_bench.sh [BUILD_DIR] [ROUNDS]
+#   bench/download_bench.sh [BUILD_DIR] [ROUNDS] [OTHER_BUILD_DIR]
+#
+# With OTHER_BUILD_DIR (e.g. a copy of an earlier build's bench/download_bench_driver, in the same
+# layout), each round also runs that build's driver right after this one's against the same peer
+# and curl measures, and its figures are reported in the same form below this build's.
 #
 # BUILD_DIR (default: build) must hold the peer program and the driver (tests/peers/http/http_peer,
 # bench/download_bench_driver; built with KESTREL_BENCH on, the default). Each round runs curl
@@ -24,12 +28,14 @@ cd "$(dirname "$0")/.."
 
 BUILD=${1:-build}
 ROUNDS=${2:-3}
+OTHER=${3:-}
 COUNT=8
 SIZE=$((64 * 1024 * 1024))
 PEER_BIN="$BUILD/tests/peers/http/http_peer"
 DRIVER="$BUILD/bench/download_bench_driver"
 
-for tool in "$PEER_BIN" "$DRIVER"; do
+OTHER_DRIVER=${OTHER:+$OTHER/bench/download_bench_driver}
+for tool in "$PEER_BIN" "$DRIVER" ${OTHER_DRIVER:+"$OTHER_DRIVER"}; do
     if [ ! -x "$tool" ]; then
         echo "download_bench: $tool is missing; build with: cmake --build $BUILD" >&2
         exit 2
@@ -75,14 +81,14 @@ highest() { sort -g | tail -1; }
 
 curl_times=()
 curl_shm_times=()
-host_times=()
-ratios=()
-shm_ratios=()
-longest_frames=()
-longest_transfer_frames=()
-longest_hand_over_frames=()
-longest_updates=()
-longest_update_cpus=()
+# Per build (label "host", and "other" for OTHER_BUILD_DIR): the measures of its rounds, separated by
+# spaces.
+labels=(host)
+if [ -n "$OTHER" ]; then
+    labels+=(other)
+fi
+declare -A host_times ratios shm_ratios longest_frames longest_transfer_frames longest_hand_over_frames \
+    longest_updates longest_update_cpus
 for ((round = 1; round <= ROUNDS; round++)); do
     start=$(now_ns)
     curl "${curl_args[@]}"
@@ -101,22 +107,34 @@ for ((round = 1; round <= ROUNDS; round++)); do
     for option in ${DOWNLOAD_BENCH_OPTIONS:-}; do
         options+=(--option "$option")
     done
-    # shellcheck disable=SC2086
-    out=$("$DRIVER" --base "$BASE" --count "$COUNT" --expect $((COUNT * SIZE)) "${options[@]}" \
-        ${DOWNLOAD_BENCH_DRIVER_ARGS:-} | grep '^host ')
-    field() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$out"; }
-    host_s=$(field seconds)
-    host_times+=("$host_s")
-    ratios+=("$(awk -v c="$curl_s" -v h="$host_s" 'BEGIN { printf "%.3f", c / h }')")
-    if [ -n "$SHM" ]; then
-        shm_ratios+=("$(awk -v c="${curl_shm_times[-1]}" -v h="$host_s" 'BEGIN { printf "%.3f", c / h }')")
-    fi
-    longest_frames+=("$(field longest_frame_ms)")
-    longest_transfer_frames+=("$(field longest_transfer_frame_ms)")
-    longest_hand_over_frames+=("$(field longest_hand_over_frame_ms)")
-    longest_updates+=("$(field longest_update_ms)")
-    longest_update_cpus+=("$(field longest_update_cpu_ms)")
-    echo "round $round: curl ${curl_s}s${SHM:+, curl to tmpfs ${curl_shm_times[-1]}s}; $out"
+    line_of_round="round $round: curl ${curl_s}s${SHM:+, curl to tmpfs ${curl_shm_times[-1]}s}"
+    for label in "${labels[@]}"; do
+        driver=$DRIVER
+        if [ "$label" = other ]; then
+            driver=$OTHER_DRIVER
+        fi
+        # shellcheck disable=SC2086
+        out=$("$driver" --base "$BASE" --count "$COUNT" --expect $((COUNT * SIZE)) "${options[@]}" \
+            ${DOWNLOAD_BENCH_DRIVER_ARGS:-} | grep '^host ')
+        field() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$out"; }
+        host_s=$(field seconds)
+        host_times[$label]+=" $host_s"
+        ratios[$label]+=" $(awk -v c="$curl_s" -v h="$host_s" 'BEGIN { printf "%.3f", c / h }')"
+        if [ -n "$SHM" ]; then
+            shm_ratios[$label]+=" $(awk -v c="${curl_shm_times[-1]}" -v h="$host_s" 'BEGIN { printf "%.3f", c / h }')"
+        fi
+        longest_frames[$label]+=" $(field longest_frame_ms)"
+        longest_transfer_frames[$label]+=" $(field longest_transfer_frame_ms)"
+        longest_hand_over_frames[$label]+=" $(field longest_hand_over_frame_ms)"
+        longest_updates[$label]+=" $(field longest_update_ms)"
+        longest_update_cpus[$label]+=" $(field longest_update_cpu_ms)"
+        if [ "$label" = other ]; then
+            line_of_round+="; other build: ${out#host }"
+        else
+            line_of_round+="; $out"
+        fi
+    done
+    echo "$line_of_round"
 done
 
 total_mib=$((COUNT * SIZE / 1024 / 1024))
@@ -130,33 +148,46 @@ line() {
     awk -v n="$name" -v m="$m" -v b="$b" -v mib="$total_mib" 'BEGIN {
         printf "  %-28s median %.3f s %6.0f MiB/s   best %.3f s %6.0f MiB/s\n", n, m, mib / m, b, mib / b }'
 }
+# The figures of one build.
+report() {
+    local label=$1
+    # shellcheck disable=SC2086
+    {
+        line "host, bodies handed to Lua:" ${host_times[$label]}
+        local ratio_m ratio_b judged_m judged_b reference frame_max
+        ratio_m=$(printf '%s\n' ${ratios[$label]} | median)
+        ratio_b=$(printf '%s\n' ${ratios[$label]} | highest)
+        judged_m=$ratio_m
+        judged_b=$ratio_b
+        reference="curl to /dev/null (no tmpfs here)"
+        if [ -n "$SHM" ]; then
+            judged_m=$(printf '%s\n' ${shm_ratios[$label]} | median)
+            judged_b=$(printf '%s\n' ${shm_ratios[$label]} | highest)
+            reference="curl to tmpfs"
+            echo "  host / curl to tmpfs:        median ${judged_m}x   best ${judged_b}x   (judged: both keep the bodies)"
+        fi
+        echo "  host / curl to /dev/null:    median ${ratio_m}x   best ${ratio_b}x"
+        frame_max=$(printf '%s\n' ${longest_frames[$label]} | highest)
+        awk -v f="$frame_max" -v tf="$(printf '%s\n' ${longest_transfer_frames[$label]} | highest)" \
+            -v hf="$(printf '%s\n' ${longest_hand_over_frames[$label]} | highest)" \
+            -v u="$(printf '%s\n' ${longest_updates[$label]} | highest)" \
+            -v uc="$(printf '%s\n' ${longest_update_cpus[$label]} | highest)" \
+            -v fm="$(printf '%s\n' ${longest_frames[$label]} | median)" 'BEGIN {
+            printf "  longest frame: %.1f ms (median of the rounds %.1f ms; target 50 ms); driving transfers only: %.1f ms; handing bodies to Lua: %.1f ms\n", f, fm, tf, hf
+            printf "  longest work of one frame (tick and pool): %.1f ms; most processor time one frame used: %.1f ms\n", u, uc
+        }'
+        awk -v r="$judged_m" -v f="$frame_max" -v ref="$reference" 'BEGIN {
+            printf "  targets met (median against %s): throughput %s, frames %s\n", ref, (r >= 0.9 ? "yes" : "no"), (f <= 50 ? "yes" : "no")
+        }'
+    }
+}
 echo "download_bench: $COUNT x $((SIZE / 1024 / 1024)) MiB in parallel, $ROUNDS rounds"
 line "curl to /dev/null:" "${curl_times[@]}"
 if [ -n "$SHM" ]; then
     line "curl to tmpfs:" "${curl_shm_times[@]}"
 fi
-line "host, bodies handed to Lua:" "${host_times[@]}"
-ratio_m=$(printf '%s\n' "${ratios[@]}" | median)
-ratio_b=$(printf '%s\n' "${ratios[@]}" | highest)
-judged_m=$ratio_m
-judged_b=$ratio_b
-reference="curl to /dev/null (no tmpfs here)"
-if [ -n "$SHM" ]; then
-    judged_m=$(printf '%s\n' "${shm_ratios[@]}" | median)
-    judged_b=$(printf '%s\n' "${shm_ratios[@]}" | highest)
-    reference="curl to tmpfs"
-    echo "  host / curl to tmpfs:        median ${judged_m}x   best ${judged_b}x   (judged: both keep the bodies)"
+report host
+if [ -n "$OTHER" ]; then
+    echo "other build ($OTHER):"
+    report other
 fi
-echo "  host / curl to /dev/null:    median ${ratio_m}x   best ${ratio_b}x"
-frame_max=$(printf '%s\n' "${longest_frames[@]}" | highest)
-awk -v f="$frame_max" -v tf="$(printf '%s\n' "${longest_transfer_frames[@]}" | highest)" \
-    -v hf="$(printf '%s\n' "${longest_hand_over_frames[@]}" | highest)" \
-    -v u="$(printf '%s\n' "${longest_updates[@]}" | highest)" \
-    -v uc="$(printf '%s\n' "${longest_update_cpus[@]}" | highest)" \
-    -v fm="$(printf '%s\n' "${longest_frames[@]}" | median)" 'BEGIN {
-    printf "  longest frame: %.1f ms (median of the rounds %.1f ms; target 50 ms); driving transfers only: %.1f ms; handing bodies to Lua: %.1f ms\n", f, fm, tf, hf
-    printf "  longest work of one frame (tick and pool): %.1f ms; most processor time one frame used: %.1f ms\n", u, uc
-}'
-awk -v r="$judged_m" -v f="$frame_max" -v ref="$reference" 'BEGIN {
-    printf "  targets met (median against %s): throughput %s, frames %s\n", ref, (r >= 0.9 ? "yes" : "no"), (f <= 50 ? "yes" : "no")
-}'

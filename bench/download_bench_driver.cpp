@@ -28,6 +28,7 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCClock.h"
 #include "platform/CCIdleWork.h"
+#include "platform/CCProcessHeap.h"
 #include "script_support/CCScriptSupport.h"
 
 #include <chrono>
@@ -134,6 +135,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "download_bench_driver: --base, a positive --count and --fps are needed\n");
         return 2;
     }
+
+    // The heap as the host sets it up at start.
+    CCProcessHeap::configure();
 
     // The log file goes to a scratch folder.
     char folder[] = "/tmp/kestrel-download-bench-XXXXXX";

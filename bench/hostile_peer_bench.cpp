@@ -8,7 +8,10 @@
 //     limit (refused at once) and once with the limit raised above it (the transfer stalls): the
 //     peak RSS above the RSS before (target: under 100 MB).
 //
-//   build/bench/hostile_peer_bench [FLOOD_SECONDS]
+//   build/bench/hostile_peer_bench [FLOOD_SECONDS] [--default-heap]
+//
+// The heap is set up as the host sets it up at start; --default-heap leaves the C library's defaults
+// (to compare).
 #include "CCDirector.h"
 #include "CCLuaEngine.h"
 #include "CCLuaStack.h"
@@ -16,6 +19,7 @@
 #include "Downloader.h"
 #include "HttpPeer.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "platform/CCProcessHeap.h"
 #include "script_support/CCScriptSupport.h"
 
 #include "../tests/peers/game_server/GameServerPeer.h"
@@ -157,6 +161,11 @@ int main(int argc, char** argv)
 {
     signal(SIGPIPE, SIG_IGN);
     double floodSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    bool defaultHeap = argc > 2 && std::string(argv[2]) == "--default-heap";
+    if (!defaultHeap)
+    {
+        cocos2d::CCProcessHeap::configure();
+    }
     // The child is forked before any thread of ours exists.
     uint16_t port = 0;
     pid_t flooder = startFlood(floodSeconds, port);

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "LocationDelegateWrapper.h"
 #include "cocos2d.h"
+#include "platform/CCProcessHeap.h"
 
 #include <cstdio>
 #include <csignal>
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
 {
     // A peer that closes its socket must never kill the process.
     signal(SIGPIPE, SIG_IGN);
+    // Large blocks (downloaded bodies and their Lua strings) are reused warm from the heap.
+    CCProcessHeap::configure();
 
     std::vector<std::string> args(argv + 1, argv + argc);
     KestrelOptions options;

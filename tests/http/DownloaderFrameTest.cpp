@@ -2,9 +2,11 @@
 // go on in the next one or in the loop's wait for it, and bodies whose memory follows what arrives.
 #include "DownloaderTestSupport.h"
 #include "platform/CCIdleWork.h"
+#include "platform/CCProcessHeap.h"
 
 #include <chrono>
 #include <map>
+#include <vector>
 
 using namespace downloadertest;
 
@@ -111,6 +113,61 @@ TEST_F(DownloaderTest, TheWaitBetweenFramesTakesInDataButOnlyTheUpdateCallsLua)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
+TEST_F(DownloaderTest, BodiesFinishedTogetherReachLuaOnePerFrameInOrderWhenTheHandOverHasNoTime)
+{
+    const char* const tags[] = {"a", "b", "c"};
+    std::map<std::string, std::string> bodies;
+    std::vector<Poco::Int64> ids;
+    for (const char* tag : tags)
+    {
+        bodies[tag] = patternBytes(300000 + bodies.size());
+        peer->addFile(tag, bodies[tag]);
+    }
+    downloader->setHandOverBudget(0);
+    // A frame's own drive takes one chunk per transfer: only the waits between frames finish them.
+    downloader->setDriveBudget(0);
+    setOption("BUFFERSIZE", "16384");
+    for (const char* tag : tags)
+    {
+        ids.push_back(get(tag, peer->url(std::string("/file/") + tag)));
+    }
+    // The first frame starts the transfers; the wait between frames then takes in the rest, so that
+    // every body is whole before the next update.
+    frame();
+    auto running = [&]
+    {
+        for (Poco::Int64 id : ids)
+        {
+            Poco::SharedPtr<cocos2d::Task> task = downloader->findTask(id);
+            if (task && !(task->getBody() && task->getBody()->isComplete()))
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (running() && std::chrono::steady_clock::now() < deadline)
+    {
+        cocos2d::CCIdleWork::runFor(0.05);
+    }
+    ASSERT_FALSE(running());
+    ASSERT_EQ(0, resultCount());
+    for (int expected = 1; expected <= 3; ++expected)
+    {
+        frame();
+        EXPECT_EQ(expected, resultCount());
+    }
+    ASSERT_EQ(3, resultCount());
+    for (int i = 0; i < 3; ++i)
+    {
+        Result r = result(i);
+        EXPECT_EQ(tags[i], r.tag);
+        EXPECT_EQ("successed", r.status) << r.data;
+        EXPECT_TRUE(r.data == bodies[r.tag]) << r.tag << " gave " << r.data.size() << " bytes";
+    }
+}
+
 TEST_F(DownloaderTest, ABodyOfSixtyFourMiBReachesLuaWholeAndItsBufferGoesAfterTheCall)
 {
     std::string body = patternBytes(64 * 1024 * 1024 + 5);
@@ -120,6 +177,27 @@ TEST_F(DownloaderTest, ABodyOfSixtyFourMiBReachesLuaWholeAndItsBufferGoesAfterTh
     ASSERT_EQ("successed", result(0).status) << result(0).data;
     EXPECT_TRUE(result(0).data == body) << result(0).data.size() << " bytes";
     EXPECT_TRUE(downloader->findTask(id).isNull());
+}
+
+TEST_F(DownloaderTest, OnceTheLastBodyIsHandedOverItsBufferGoesBackToTheSystem)
+{
+    cocos2d::CCProcessHeap::configure();
+    if (!cocos2d::CCProcessHeap::isConfigured())
+    {
+        GTEST_SKIP() << "the allocator in use takes no heap settings";
+    }
+    const size_t size = 48 * 1024 * 1024;
+    peer->addFile("f", patternBytes(size));
+    cocos2d::CCProcessHeap::releaseFreeMemory();
+    size_t before = cocos2d::CCProcessHeap::residentBytes();
+    get("f", peer->url("/file/f"));
+    ASSERT_TRUE(pumpUntilResults(1, 120.0));
+    // Lua holds the body's string; the buffer it was copied from and the blocks the buffer grew
+    // through are gone from the process.
+    size_t after = cocos2d::CCProcessHeap::residentBytes();
+    EXPECT_LT(after, before + size + size / 2) << (after - before) / 1024 << " KiB more";
+    ASSERT_EQ("successed", result(0).status);
+    EXPECT_EQ(size, result(0).data.size());
 }
 
 TEST_F(DownloaderTest, MemoryFollowsTheBytesThatArriveNotTheLengthAServerAnnounces)

@@ -9,6 +9,7 @@
 #include "HttpPeer.h"
 #include "lua_host/LuaHostSupport.h"
 #include "platform/CCClock.h"
+#include "platform/CCProcessHeap.h"
 
 #include <chrono>
 #include <functional>
@@ -44,6 +45,8 @@ protected:
     void SetUp() override
     {
         luahosttest::LuaEngineTest::SetUp();
+        // The heap as the host sets it up at start.
+        cocos2d::CCProcessHeap::configure();
         peer.reset(new httppeer::HttpPeer());
         downloader = cocos2d::Downloader::defaultDownloader();
         ASSERT_NE(nullptr, downloader);

@@ -6,6 +6,7 @@
 #include "platform/CCIdleWork.h"
 #include "platform/CCClock.h"
 #include "platform/CCCommon.h"
+#include "platform/CCProcessHeap.h"
 
 #include <Poco/Exception.h>
 #include <Poco/NumberFormatter.h>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -88,26 +91,66 @@ std::string loggableHeaders(const char* data, size_t size)
 
 namespace
 {
-// The first block of a body; later ones double.
+// The first block of a body; later ones double, and once the body is a quarter of the way the next
+// block takes all of it, so that a body stops growing well before it ends and the blocks that bodies
+// give back are left to the Lua strings made from them.
 const size_t kFirstBodyCapacity = 64 * 1024;
+const size_t kWholeBodyFraction = 4;
+// Room past the body's last byte in its final block: once the body is handed over and freed, the
+// Lua string of the next body of the same length fits in the block (a string is its bytes and a
+// small header), so it is made in warm memory.
+const size_t kReuseSlack = 4096;
+// Blocks from this size on ask for large pages: fresh memory then faults in 2 MiB at a time.
+const size_t kLargePageBlock = 2 * 1024 * 1024;
+// Bytes of the old block moved into the new one at each append after a growth: fresh pages cost
+// time, so a large growth is spread over the chunks that follow instead of one callback.
+const size_t kMoveSlice = 1024 * 1024;
 
-size_t pageRounded(size_t size)
+void adviseLargePages(char* block, size_t size)
 {
-    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return (size + page - 1) / page * page;
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) / page * page;
+    if (end > begin)
+    {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
 }
 } // namespace
 
-TaskBody::TaskBody(size_t expected) : m_pData(NULL), m_uSize(0), m_uCapacity(0), m_uExpected(expected)
+TaskBody::TaskBody(size_t expected)
+    : m_pData(NULL), m_uSize(0), m_uCapacity(0), m_uExpected(expected), m_pOld(NULL), m_uOldSize(0),
+      m_uMoved(0)
 {
 }
 
 TaskBody::~TaskBody()
 {
-    if (m_pData)
+    free(m_pOld);
+    free(m_pData);
+}
+
+void TaskBody::move(size_t limit)
+{
+    size_t length = std::min(limit, m_uOldSize - m_uMoved);
+    memcpy(m_pData + m_uMoved, m_pOld + m_uMoved, length);
+    m_uMoved += length;
+    if (m_uMoved == m_uOldSize)
     {
-        munmap(m_pData, m_uCapacity);
+        free(m_pOld);
+        m_pOld = NULL;
+        m_uOldSize = 0;
+        m_uMoved = 0;
     }
+}
+
+const char* TaskBody::data()
+{
+    if (m_pOld)
+    {
+        move(m_uOldSize);
+    }
+    return m_pData;
 }
 
 TaskBody::AppendResult TaskBody::append(const char* bytes, size_t length)
@@ -118,22 +161,47 @@ TaskBody::AppendResult TaskBody::append(const char* bytes, size_t length)
     }
     if (length > m_uCapacity - m_uSize)
     {
-        // Pages of their own, so growing moves the mapping instead of copying the bytes received.
+        // A body grows at least twice before its old block has moved only with chunks longer than
+        // the slices; the old block then moves at once.
+        if (m_pOld)
+        {
+            move(m_uOldSize);
+        }
         size_t capacity = std::max(m_uCapacity * 2, kFirstBodyCapacity);
-        capacity = pageRounded(std::max(std::min(capacity, m_uExpected), m_uSize + length));
-        void* grown = m_pData ? mremap(m_pData, m_uCapacity, capacity, MREMAP_MAYMOVE)
-                              : mmap(NULL, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (grown == MAP_FAILED)
+        if (capacity >= m_uExpected / kWholeBodyFraction)
+        {
+            capacity = m_uExpected;
+        }
+        capacity = std::max(std::min(capacity, m_uExpected), m_uSize + length);
+        size_t blockSize = capacity == m_uExpected ? capacity + kReuseSlack : capacity;
+        char* grown = static_cast<char*>(malloc(blockSize));
+        if (!grown)
         {
             return kNoMemory;
         }
-        // Large bodies fault in far fewer, larger pages where the system allows it.
-        madvise(grown, capacity, MADV_HUGEPAGE);
-        m_pData = static_cast<char*>(grown);
+        if (blockSize >= kLargePageBlock)
+        {
+            adviseLargePages(grown, blockSize);
+        }
+        if (m_uSize > 0)
+        {
+            m_pOld = m_pData;
+            m_uOldSize = m_uSize;
+            m_uMoved = 0;
+        }
+        else
+        {
+            free(m_pData);
+        }
+        m_pData = grown;
         m_uCapacity = capacity;
     }
     memcpy(m_pData + m_uSize, bytes, length);
     m_uSize += length;
+    if (m_pOld)
+    {
+        move(kMoveSlice);
+    }
     return kAppended;
 }
 
@@ -325,9 +393,11 @@ size_t Task::onBody(char* ptr, size_t size, size_t count, void* userdata)
         }
         task->m_body.reset(new TaskBody(static_cast<size_t>(announced)));
     }
+    size_t capacity = task->m_body->capacity();
     switch (task->m_body->append(ptr, length))
     {
     case TaskBody::kAppended:
+        task->m_pOwner->m_uBodyBytesSinceRelease += task->m_body->capacity() - capacity;
         return length;
     case TaskBody::kTooLong:
         // More bytes than expected (a range answered with the whole resource): accepting fewer than
@@ -393,7 +463,7 @@ Downloader::Downloader()
     : m_nMaxConnects(10), m_bVerbose(true), m_nConnectTimeout(30), m_nTotalTimeout(0), m_nReadTimeout(30),
       m_nMaxRetryCount(3), m_nBufferSize(kDefaultBufferSize), m_nMaxBodySize(kDefaultMaxBodySize),
       m_nLowSpeedLimit(kDefaultLowSpeedLimit), m_pMulti(NULL), m_nDriveBudget(kDriveBudgetMicroseconds),
-      m_bDriving(false)
+      m_nHandOverBudget(kHandOverBudgetMicroseconds), m_bDriving(false), m_uBodyBytesSinceRelease(0)
 {
     init();
 }
@@ -804,6 +874,7 @@ void Downloader::update(float dt)
 {
     if (m_tasks.empty())
     {
+        releaseHeapWhenIdle();
         return;
     }
     std::set<Poco::Int64> finished;
@@ -875,12 +946,14 @@ void Downloader::update(float dt)
     }
 
     // Handlers may create or cancel tasks: each id is looked up again before it is notified. Each body
-    // is copied into a Lua string, so a frame hands over a bounded number of bytes (one body at
-    // least); the rest wait for the next frame.
-    size_t handedOver = 0;
+    // is copied into a Lua string, so a frame hands over what its time allows (one task at least);
+    // the rest wait for the next frame, in order.
+    std::chrono::steady_clock::time_point handOverEnd =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(m_nHandOverBudget);
+    bool handedOver = false;
     for (std::set<Poco::Int64>::const_iterator it = finished.begin(); it != finished.end(); ++it)
     {
-        if (handedOver >= kHandOverBytesPerFrame)
+        if (handedOver && std::chrono::steady_clock::now() >= handOverEnd)
         {
             m_ended.insert(it, finished.end());
             break;
@@ -890,15 +963,24 @@ void Downloader::update(float dt)
         {
             continue;
         }
-        if (task->m_state == Task::kStateSuccessed && task->m_body)
-        {
-            handedOver += task->m_body->size();
-        }
+        handedOver = true;
         if (notify(task.get()))
         {
             m_tasks[task->getId()] = task;
             m_pending.push_front(task);
         }
+    }
+    releaseHeapWhenIdle();
+}
+
+void Downloader::releaseHeapWhenIdle()
+{
+    // The heap keeps freed blocks warm for the next body while transfers go on; once none is left,
+    // what the bodies took beyond the Lua strings made from them goes back to the system.
+    if (m_tasks.empty() && m_uBodyBytesSinceRelease >= kReleaseAfterBodyBytes)
+    {
+        m_uBodyBytesSinceRelease = 0;
+        CCProcessHeap::releaseFreeMemory();
     }
 }
 

@@ -22,7 +22,7 @@ class Downloader;
 
 // The body of a transfer: it grows with the bytes that arrive, never past the length the task expects
 // (announced by the server or asked for as a range), so memory follows what was received rather than
-// what a server claims.
+// what a server claims. Its blocks come from the process heap (see CCProcessHeap).
 class TaskBody
 {
 public:
@@ -37,17 +37,28 @@ public:
     };
     AppendResult append(const char* bytes, size_t length);
 
-    const char* data() const { return m_pData; }
+    // The bytes received, in one block.
+    const char* data();
     size_t size() const { return m_uSize; }
     size_t capacity() const { return m_uCapacity; }
     size_t expected() const { return m_uExpected; }
     bool isComplete() const { return m_uSize == m_uExpected; }
+    // True while bytes received before the last growth still wait to move into the new block.
+    bool isMoving() const { return m_pOld != NULL; }
 
 private:
+    // Moves up to `limit` bytes of the old block into the new one; frees the old one when done.
+    void move(size_t limit);
+
     char* m_pData;
     size_t m_uSize;
     size_t m_uCapacity;
     size_t m_uExpected;
+    // The block before the last growth and how much of it is still to move: bytes [m_uMoved,
+    // m_uOldSize) live there, every other byte in m_pData.
+    char* m_pOld;
+    size_t m_uOldSize;
+    size_t m_uMoved;
 
     TaskBody(const TaskBody&);
     TaskBody& operator=(const TaskBody&);
@@ -148,9 +159,13 @@ public:
     // How long one frame's update drives the transfers at most while their sockets have data: a
     // modest share of a 60 Hz frame, since the wait for the next frame drives them as well.
     static constexpr int kDriveBudgetMicroseconds = 4000;
-    // Bytes of bodies one frame's update hands to Lua before it leaves the other finished tasks to the
-    // next frame: copying a body into a Lua string costs time, mostly fresh pages.
-    static constexpr size_t kHandOverBytesPerFrame = 32 * 1024 * 1024;
+    // How long one frame's update hands bodies to Lua (microseconds) before it leaves the other
+    // finished tasks to the next frame; one body is handed over at least. Copying a body into a Lua
+    // string takes a few milliseconds per 64 MiB of warm memory, far longer on fresh pages.
+    static constexpr int kHandOverBudgetMicroseconds = 8000;
+    // Body blocks of at least this many bytes in all make the downloader give the heap's free memory
+    // back to the system once its last task is done.
+    static constexpr size_t kReleaseAfterBodyBytes = 16 * 1024 * 1024;
     // The longest body a task takes unless a script sets MAXBODYSIZE: a longer one fails with
     // CURLE_WRITE_ERROR before anything is allocated for it.
     static constexpr Poco::Int64 kDefaultMaxBodySize = 512LL * 1024 * 1024;
@@ -200,6 +215,10 @@ public:
     // frame); kDriveBudgetMicroseconds until changed here. Kept across reset.
     void setDriveBudget(int microseconds) { m_nDriveBudget = microseconds; }
     int getDriveBudget() const { return m_nDriveBudget; }
+    // A frame's update's time for handing bodies to Lua (microseconds; 0: one finished task per
+    // frame); kHandOverBudgetMicroseconds until changed here. Kept across reset.
+    void setHandOverBudget(int microseconds) { m_nHandOverBudget = microseconds; }
+    int getHandOverBudget() const { return m_nHandOverBudget; }
     // The task of an id not yet notified (null when there is none).
     Poco::SharedPtr<Task> findTask(Poco::Int64 id) const;
 
@@ -220,6 +239,8 @@ private:
     bool perform(int& running);
     // True once the drive's time for the transfers is over: a body chunk then waits.
     bool isDriveBudgetSpent() const;
+    // Gives the heap's free memory back once no task is left after large bodies.
+    void releaseHeapWhenIdle();
 
     std::map<Poco::Int64, Poco::SharedPtr<Task>> m_tasks;
     TaskList m_pending;
@@ -238,8 +259,11 @@ private:
     // Ids of attempts that ended in idle work, told to Lua by the next update.
     std::set<Poco::Int64> m_ended;
     int m_nDriveBudget;
+    int m_nHandOverBudget;
     bool m_bDriving;
     std::chrono::steady_clock::time_point m_driveDeadline;
+    // Bytes of body blocks taken from the heap since its free memory last went back to the system.
+    size_t m_uBodyBytesSinceRelease;
 };
 
 NS_CC_END
