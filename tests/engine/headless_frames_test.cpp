@@ -61,8 +61,11 @@ ccV3F_C4B_T2F_Quad quadAt(float x, float y, float side, GLubyte green)
 
 TEST(HeadlessFrames, AnAtlasRedrawnEveryFrameKeepsTheResidentSizeFlat)
 {
+    // A sanitizer's quarantine holds freed memory, so there the resident size says nothing.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's quarantine holds freed memory, so the resident size says nothing here";
+    const bool measureResidentSize = false;
+#else
+    const bool measureResidentSize = true;
 #endif
     CCEGLView* view = gltest::headlessView(kW, kH);
     GLTEST_REQUIRE_VIEW(view);
@@ -111,9 +114,13 @@ TEST(HeadlessFrames, AnAtlasRedrawnEveryFrameKeepsTheResidentSizeFlat)
         }
     }
     long after = residentKiB();
-    ASSERT_GT(warm, 0);
-    // One frame of this atlas is a few MiB in the driver; 120 queued frames would be hundreds.
-    EXPECT_LT(after - warm, 48 * 1024) << "resident size went from " << warm << " KiB to " << after << " KiB";
+    if (measureResidentSize)
+    {
+        ASSERT_GT(warm, 0);
+        // One frame of this atlas is a few MiB in the driver; 120 queued frames would be hundreds.
+        EXPECT_LT(after - warm, 48 * 1024)
+            << "resident size went from " << warm << " KiB to " << after << " KiB";
+    }
 
     // The last frame is there to read: a corner no quad covers is black, a quad's inside is lit.
     GLubyte pixel[4] = {1, 1, 1, 1};
