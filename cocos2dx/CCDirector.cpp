@@ -170,7 +170,9 @@ void CCDirector::drawScene(void)
 
     if (m_pobOpenGLView)
     {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing
+        // depth alone must keep every stencil byte. Nothing carries stencil bits across frames.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
     // Scene switches happen here, between two frames, never in the middle of a visit.

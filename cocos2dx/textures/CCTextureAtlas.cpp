@@ -498,6 +498,9 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start)
     {
         // Everything in use goes up, so a later draw of another range never sees stale quads.
         unsigned int upload = std::max(m_uTotalQuads, start + n);
+        // Fresh storage first: writing into the storage an earlier frame still draws from would
+        // wait for that frame to finish.
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(kQuadSize * m_uCapacity), NULL, GL_DYNAMIC_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)(kQuadSize * upload), m_pQuads);
         m_bDirty = false;
     }

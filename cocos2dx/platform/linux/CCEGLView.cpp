@@ -55,6 +55,10 @@ bool s_bStartupHeadless = false;
 int s_nStartupWidth = 640;
 int s_nStartupHeight = 960;
 
+PFNEGLCREATESYNCKHRPROC s_createSync = NULL;
+PFNEGLCLIENTWAITSYNCKHRPROC s_clientWaitSync = NULL;
+PFNEGLDESTROYSYNCKHRPROC s_destroySync = NULL;
+
 EGLDisplay openSurfacelessDisplay()
 {
     PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay =
@@ -155,6 +159,13 @@ bool CCEGLView::initHeadless(int width, int height)
         return false;
     }
     m_pDisplay = display;
+    const char* displayExtensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (displayExtensions && strstr(displayExtensions, "EGL_KHR_fence_sync"))
+    {
+        s_createSync = (PFNEGLCREATESYNCKHRPROC)eglGetProcAddress("eglCreateSyncKHR");
+        s_clientWaitSync = (PFNEGLCLIENTWAITSYNCKHRPROC)eglGetProcAddress("eglClientWaitSyncKHR");
+        s_destroySync = (PFNEGLDESTROYSYNCKHRPROC)eglGetProcAddress("eglDestroySyncKHR");
+    }
 
     if (!eglBindAPI(EGL_OPENGL_ES_API))
     {
@@ -315,6 +326,7 @@ void CCEGLView::destroyContext()
     {
         destroyFramebuffer();
     }
+    dropFrameFence();
     if (m_pDisplay)
     {
         EGLDisplay display = (EGLDisplay)m_pDisplay;
@@ -368,8 +380,44 @@ void CCEGLView::swapBuffers()
     }
     else
     {
-        glFlush();
+        limitFramesInFlight();
     }
+}
+
+void CCEGLView::limitFramesInFlight()
+{
+    // Nothing shows an offscreen frame, so nothing would ever wait for one: without a bound the
+    // driver queues frame after frame (and the memory of each) while the game races ahead.
+    if (!s_createSync || !s_clientWaitSync || !s_destroySync || !m_pDisplay)
+    {
+        glFinish();
+        return;
+    }
+    EGLDisplay display = (EGLDisplay)m_pDisplay;
+    EGLSyncKHR fence = s_createSync(display, EGL_SYNC_FENCE_KHR, NULL);
+    if (fence == EGL_NO_SYNC_KHR)
+    {
+        glFinish();
+        dropFrameFence();
+        return;
+    }
+    glFlush();
+    // The frame before this one must be done; this one renders while the next is made.
+    if (m_pFrameFence)
+    {
+        s_clientWaitSync(display, (EGLSyncKHR)m_pFrameFence, 0, EGL_FOREVER_KHR);
+        s_destroySync(display, (EGLSyncKHR)m_pFrameFence);
+    }
+    m_pFrameFence = fence;
+}
+
+void CCEGLView::dropFrameFence()
+{
+    if (m_pFrameFence && m_pDisplay && s_destroySync)
+    {
+        s_destroySync((EGLDisplay)m_pDisplay, (EGLSyncKHR)m_pFrameFence);
+    }
+    m_pFrameFence = NULL;
 }
 
 void CCEGLView::setIMEKeyboardState(bool bOpen)

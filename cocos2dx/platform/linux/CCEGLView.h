@@ -128,6 +128,9 @@ protected:
     bool createFramebuffer(int width, int height);
     void destroyFramebuffer();
     void destroyContext();
+    // Keeps the offscreen renderer at most one frame behind the frames the game makes.
+    void limitFramesInFlight();
+    void dropFrameFence();
     // Hands one finger's phase (0 began, 1 moved, 2 ended, 3 cancelled) at a position in window
     // coordinates to the touch handling.
     void deliverTouch(int phase, int id, float x, float y);
@@ -150,6 +153,8 @@ protected:
     GLuint m_uDepthRenderbuffer;
     int m_nDrawableWidth;
     int m_nDrawableHeight;
+    // The fence after the last frame handed to the renderer, or NULL.
+    void* m_pFrameFence = NULL;
 
     // window
     void* m_pWindow;

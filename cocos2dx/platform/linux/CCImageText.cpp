@@ -208,7 +208,56 @@ public:
         return value;
     }
 
+    // A glyph's rendered coverage at one size, as FreeType gave it (rows top first).
+    struct RenderedGlyph
+    {
+        int left;
+        int top;
+        FT_Bitmap bitmap;
+        std::vector<unsigned char> pixels;
+    };
+
+    // The rendered glyph, cached: labels that change every frame draw the same few glyphs again
+    // and again. NULL when FreeType cannot render it.
+    const RenderedGlyph* renderedGlyph(FontFace* face, FT_UInt glyph, int pixelSize)
+    {
+        AdvanceKey key = {face, pixelSize, glyph};
+        std::unordered_map<AdvanceKey, RenderedGlyph, AdvanceKeyHash>::iterator found = m_rendered.find(key);
+        if (found != m_rendered.end())
+        {
+            return &found->second;
+        }
+        if (FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT) != 0 ||
+            FT_Render_Glyph(face->face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        {
+            return NULL;
+        }
+        const FT_GlyphSlot slot = face->face->glyph;
+        const FT_Bitmap& from = slot->bitmap;
+        size_t rowBytes = (size_t)std::abs(from.pitch);
+        if (m_uRenderedBytes > kRenderedGlyphBytes)
+        {
+            m_rendered.clear();
+            m_uRenderedBytes = 0;
+        }
+        RenderedGlyph& to = m_rendered[key];
+        to.left = slot->bitmap_left;
+        to.top = slot->bitmap_top;
+        to.bitmap = from;
+        to.pixels.resize(rowBytes * from.rows);
+        for (unsigned int row = 0; row < from.rows; row++)
+        {
+            memcpy(&to.pixels[row * rowBytes], from.buffer + (long)row * from.pitch, rowBytes);
+        }
+        to.bitmap.pitch = (int)rowBytes;
+        to.bitmap.buffer = to.pixels.empty() ? NULL : to.pixels.data();
+        m_uRenderedBytes += to.pixels.size() + sizeof(RenderedGlyph);
+        return &to;
+    }
+
 private:
+    static const size_t kRenderedGlyphBytes = 4 << 20;
+
     struct AdvanceKey
     {
         FontFace* face;
@@ -426,6 +475,8 @@ private:
     std::set<std::string> m_reported;
     std::unordered_map<unsigned int, FontFace*> m_fallbacks;
     std::unordered_map<AdvanceKey, FT_Pos, AdvanceKeyHash> m_advances;
+    std::unordered_map<AdvanceKey, RenderedGlyph, AdvanceKeyHash> m_rendered;
+    size_t m_uRenderedBytes = 0;
     bool m_bDefaultLooked;
     FontFace* m_pDefault;
 };
@@ -749,10 +800,23 @@ struct TextStyle
     float strokeSize;
 };
 
-void renderGlyph(FontFace* face, int pixelSize, FT_UInt index, int originX, int baseline, Coverage& fill,
-                 Coverage* stroke, FT_Stroker stroker)
+void renderGlyph(FontLibrary& library, FontFace* face, int pixelSize, FT_UInt index, int originX,
+                 int baseline, Coverage& fill, Coverage* stroke, FT_Stroker stroker)
 {
-    if (!setPixelSize(face, pixelSize) || FT_Load_Glyph(face->face, index, FT_LOAD_DEFAULT) != 0)
+    if (!setPixelSize(face, pixelSize))
+    {
+        return;
+    }
+    if (!stroke)
+    {
+        const FontLibrary::RenderedGlyph* rendered = library.renderedGlyph(face, index, pixelSize);
+        if (rendered)
+        {
+            fill.blit(rendered->bitmap, originX + rendered->left, baseline - rendered->top);
+        }
+        return;
+    }
+    if (FT_Load_Glyph(face->face, index, FT_LOAD_DEFAULT) != 0)
     {
         return;
     }
@@ -881,7 +945,7 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         {
             const Glyph& g = line.glyphs[i];
             int originX = left + (int)((g.x + 32) >> 6);
-            renderGlyph(g.face, pixelSize, g.index, originX, baseline, fill, stroke, stroker);
+            renderGlyph(library, g.face, pixelSize, g.index, originX, baseline, fill, stroke, stroker);
         }
     }
     if (stroker)
@@ -900,6 +964,32 @@ bool renderText(const char* text, int width, int height, int align, const char* 
     // it is not blurred.
     int dx = (int)lroundf(style.shadowOffsetX);
     int dy = -(int)lroundf(style.shadowOffsetY);
+    if (!style.shadow && !stroke)
+    {
+        // Plain text: each pixel is the fill colour at its coverage, the same sums as below
+        // taken once per coverage value.
+        unsigned char table[256][4];
+        for (int c = 0; c < 256; c++)
+        {
+            float a = c / 255.0f;
+            float px[4] = {0, 0, 0, 0};
+            over(px, style.fill[0] * a, style.fill[1] * a, style.fill[2] * a, a);
+            for (int k = 0; k < 4; k++)
+            {
+                table[c][k] = toByte(px[k]);
+            }
+        }
+        const unsigned char* cov = fill.values.data();
+        size_t count = (size_t)w * h;
+        for (size_t at = 0; at < count; at++)
+        {
+            memcpy(out + at * 4, table[cov[at]], 4);
+        }
+        *pixels = out;
+        *outWidth = w;
+        *outHeight = h;
+        return true;
+    }
     for (int y = 0; y < h; y++)
     {
         for (int x = 0; x < w; x++)
