@@ -6,17 +6,57 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace
 {
-// Type names shared by every state; the set only grows, so its strings never move or die.
+// Type names shared by every state; the set only grows, so its strings never move or die. A name
+// already there is found without building a string.
 const char* intern(const char* name)
 {
     static std::mutex s_mutex;
-    static std::set<std::string>* s_pNames = new std::set<std::string>();
+    static std::set<std::string, std::less<>>* s_pNames = new std::set<std::string, std::less<>>();
     std::lock_guard<std::mutex> lock(s_mutex);
-    return s_pNames->insert(name).first->c_str();
+    std::set<std::string, std::less<>>::const_iterator it = s_pNames->find(std::string_view(name));
+    if (it == s_pNames->end())
+    {
+        it = s_pNames->insert(name).first;
+    }
+    return it->c_str();
 }
+
+// Registry key of the table that lists, for each interned type name (a light userdata), the
+// metatables whose type info holds it, so that registration finds a class's derived classes
+// without walking the whole registry.
+const char s_holdersKey = 0;
+
+void pushHolders(lua_State* L, const char* interned)
+{
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &s_holdersKey);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &s_holdersKey);
+    }
+    lua_rawgetp(L, -1, interned);
+    lua_remove(L, -2);
+}
+
+bool hasInterned(const tolua_TypeInfo* info, const char* interned)
+{
+    for (int i = 0; info && i < info->count; ++i)
+    {
+        if (info->names[i] == interned)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void addInterned(lua_State* L, int mt, const char* interned);
 
 // Makes the metatable of one type name unless it exists: class events, the name and the type info
 // (the name itself to start with).
@@ -42,7 +82,7 @@ void addSupers(lua_State* L, int to, int from)
     for (int i = 0; info && i < info->count; ++i)
     {
         // Adding replaces the info of `to`, never that of `from`.
-        tolua_typeinfo_add(L, to, info->names[i]);
+        addInterned(L, to, info->names[i]);
         info = tolua_typeinfo(L, from);
     }
 }
@@ -57,21 +97,24 @@ void addSuperName(lua_State* L, int mt, const char* name)
 void lendSupersToDerived(lua_State* L, int from, const char* name)
 {
     from = lua_absindex(L, from);
-    const char* interned = intern(name);
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX))
+    pushHolders(L, intern(name));
+    if (lua_istable(L, -1))
     {
-        if (lua_istable(L, -1) && !lua_rawequal(L, -1, from))
+        int holders = lua_gettop(L);
+        // The list does not grow meanwhile: every holder has `name` already.
+        int count = (int)lua_rawlen(L, holders);
+        for (int i = 1; i <= count; ++i)
         {
-            const tolua_TypeInfo* info = tolua_typeinfo(L, -1);
-            if (info != NULL && tolua_typeinfo_has(info, interned))
+            lua_rawgeti(L, holders, i);
+            if (!lua_rawequal(L, -1, from))
             {
                 addSupers(L, -1, from);
                 tolua_refreshindex(L, -1);
             }
+            lua_pop(L, 1);
         }
-        lua_pop(L, 1);
     }
+    lua_pop(L, 1);
 }
 
 // Gives the metatable at mt a box table of its own unless it has one.
@@ -729,9 +772,16 @@ bool tolua_typeinfo_has(const tolua_TypeInfo* info, const char* name)
 
 void tolua_typeinfo_add(lua_State* L, int mt, const char* name)
 {
+    addInterned(L, mt, intern(name));
+}
+
+namespace
+{
+void addInterned(lua_State* L, int mt, const char* interned)
+{
     mt = lua_absindex(L, mt);
     const tolua_TypeInfo* old = tolua_typeinfo(L, mt);
-    if (tolua_typeinfo_has(old, name))
+    if (hasInterned(old, interned))
     {
         return;
     }
@@ -743,7 +793,7 @@ void tolua_typeinfo_add(lua_State* L, int mt, const char* name)
     {
         info->names[i] = old->names[i];
     }
-    info->names[count - 1] = intern(name);
+    info->names[count - 1] = interned;
     lua_rawsetp(L, mt, &tolua_key_super);
     // A twin made before shares the names.
     lua_rawgetp(L, mt, &tolua_key_twin);
@@ -753,8 +803,23 @@ void tolua_typeinfo_add(lua_State* L, int mt, const char* name)
         lua_rawsetp(L, -2, &tolua_key_super);
     }
     lua_pop(L, 1);
+    // Listed as a holder of the name, for classes registered later that it derives from.
+    pushHolders(L, interned);
+    if (!lua_istable(L, -1))
+    {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_rawgetp(L, LUA_REGISTRYINDEX, &s_holdersKey);
+        lua_pushvalue(L, -2);
+        lua_rawsetp(L, -2, interned);
+        lua_pop(L, 1);
+    }
+    lua_pushvalue(L, mt);
+    lua_rawseti(L, -2, (int)lua_rawlen(L, -2) + 1);
+    lua_pop(L, 1);
     tolua_refreshown(L, mt);
 }
+} // namespace
 
 TOLUA_API void tolua_setpeer(lua_State* L, int lo)
 {
