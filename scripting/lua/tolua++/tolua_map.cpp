@@ -64,6 +64,21 @@ void newMetatable(lua_State* L, const char* name)
 {
     if (luaL_newmetatable(L, name))
     {
+        // Lua finds a table that first gets a metatable with "__gc" by walking its list of every
+        // object, newest first. A class table gets its base later, behind thousands of newer
+        // objects: give it such a metatable now, while it heads the list, and take it off again.
+        lua_pushliteral(L, "tolua_commonclass");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1))
+        {
+            lua_setmetatable(L, -2);
+            lua_pushnil(L);
+            lua_setmetatable(L, -2);
+        }
+        else
+        {
+            lua_pop(L, 1);
+        }
         tolua_classevents(L);
         lua_pushstring(L, name);
         lua_rawsetp(L, -2, &tolua_key_name);
