@@ -486,9 +486,28 @@ void Downloader::init()
     m_strUserAgent = kDefaultUserAgent;
     m_nMaxBodySize = kDefaultMaxBodySize;
     m_nLowSpeedLimit = kDefaultLowSpeedLimit;
-    curl_global_init(CURL_GLOBAL_ALL);
+}
+
+bool Downloader::setUpCurl()
+{
+    // Most runs never download: libcurl (and the TLS library it initialises) wait for the first
+    // task instead of slowing every start.
+    if (m_pMulti)
+    {
+        return true;
+    }
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+    {
+        return false;
+    }
     m_pMulti = curl_multi_init();
+    if (!m_pMulti)
+    {
+        curl_global_cleanup();
+        return false;
+    }
     curl_multi_setopt(m_pMulti, CURLMOPT_MAXCONNECTS, (long)m_nMaxConnects);
+    return true;
 }
 
 void Downloader::shutdown()
@@ -629,7 +648,10 @@ void Downloader::setOption(std::string key, std::string value)
                 return;
             }
             m_nMaxConnects = number;
-            curl_multi_setopt(m_pMulti, CURLMOPT_MAXCONNECTS, (long)m_nMaxConnects);
+            if (m_pMulti)
+            {
+                curl_multi_setopt(m_pMulti, CURLMOPT_MAXCONNECTS, (long)m_nMaxConnects);
+            }
             return;
         }
         if (key == "CONNECTTIMEOUT")
@@ -877,6 +899,8 @@ void Downloader::update(float dt)
         releaseHeapWhenIdle();
         return;
     }
+    // Without libcurl every attempt fails at its start, as a failing libcurl would answer.
+    setUpCurl();
     std::set<Poco::Int64> finished;
 
     while (static_cast<int>(m_active.size()) < m_nMaxConnects && !m_pending.empty())

@@ -176,11 +176,13 @@ public:
     Downloader();
     virtual ~Downloader();
 
-    // Schedules the per-frame update and sets up libcurl and the options' defaults (the read
-    // time-out keeps its value).
+    // Schedules the per-frame update and sets the options' defaults (the read time-out keeps its
+    // value). libcurl is set up by the first frame that has a task (setUpCurl).
     void init();
     // Drops every task without a Lua call and tears libcurl down.
     void shutdown();
+    // Opens libcurl and makes the multi handle unless that is done; false when it cannot be.
+    bool setUpCurl();
     // The restart's step: shutdown, then init.
     void reset();
 
