@@ -1,5 +1,6 @@
-// What the host loads to start: a game that never downloads never loads libcurl (nor the TLS
-// libraries behind it), though its Lua engine and downloader exist from the first frame.
+// What the host loads to start: a game that never downloads and plays no sound loads neither
+// libcurl (nor the TLS libraries behind it) nor SDL2_mixer (nor its decoders), though its Lua
+// engine, downloader and audio bindings exist from the first frame.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +8,7 @@
 #include <stdlib.h>
 #include <string>
 
-TEST(HostStartup, AGameThatNeverDownloadsNeverLoadsLibcurl)
+TEST(HostStartup, AGameWithoutDownloadsOrSoundLoadsNeitherLibcurlNorTheMixer)
 {
     char pattern[] = "/tmp/kestrel-game-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
@@ -33,6 +34,9 @@ TEST(HostStartup, AGameThatNeverDownloadsNeverLoadsLibcurl)
     int status = pclose(out);
     EXPECT_EQ(0, status) << text;
     ASSERT_NE(std::string::npos, text.find("file=liblua5.2")) << "no loader trace:\n" << text;
-    EXPECT_EQ(std::string::npos, text.find("libcurl"));
+    for (const char* library : {"libcurl", "libSDL2_mixer"})
+    {
+        EXPECT_EQ(std::string::npos, text.find(library)) << library;
+    }
     std::filesystem::remove_all(game);
 }
