@@ -28,7 +28,9 @@ const char* const kLibraryName = "libSDL2_mixer-2.0.so.0";
     X(int, Mix_Playing, (int channel), (channel), 0)                                                         \
     X(int, Mix_PlayingMusic, (void), (), 0)                                                                  \
     X(int, Mix_Volume, (int channel, int volume), (channel, volume), 0)                                      \
-    X(int, Mix_VolumeMusic, (int volume), (volume), 0)
+    X(int, Mix_VolumeMusic, (int volume), (volume), 0)                                                       \
+    X(Mix_MusicType, Mix_GetMusicType, (const Mix_Music* music), (music), MUS_NONE)                          \
+    X(Mix_Chunk*, Mix_LoadWAV, (const char* file), (file), nullptr)
 
 #define KESTREL_MIXER_PROCEDURES(X)                                                                          \
     X(Mix_Quit, (void), ())                                                                                  \
