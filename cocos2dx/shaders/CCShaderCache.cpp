@@ -3,8 +3,6 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccShaders.h"
 
-#include <cstring>
-
 NS_CC_BEGIN
 
 namespace
@@ -60,9 +58,8 @@ CCShaderCache::~CCShaderCache()
 
 bool CCShaderCache::init()
 {
-    // The built-in programs are compiled when first asked for: a game uses a few of them, and each
-    // compile is start-up time.
     m_pPrograms = new CCDictionary();
+    loadDefaultShaders();
     return true;
 }
 
@@ -81,13 +78,15 @@ void CCShaderCache::reloadDefaultShaders()
 {
     for (int type = 0; type < kCCShaderType_MAX; type++)
     {
-        // A built-in program nobody asked for yet is compiled in the new context when first asked.
-        CCGLProgram* program = (CCGLProgram*)m_pPrograms->objectForKey(kShaderKeys[type]);
-        if (program)
+        CCGLProgram* program = programForKey(kShaderKeys[type]);
+        if (!program)
         {
-            program->reset();
-            loadDefaultShader(program, type);
+            program = new CCGLProgram();
+            m_pPrograms->setObject(program, kShaderKeys[type]);
+            program->release();
         }
+        program->reset();
+        loadDefaultShader(program, type);
     }
 }
 
@@ -159,23 +158,7 @@ CCGLProgram* CCShaderCache::programForKey(const char* key)
     {
         return NULL;
     }
-    CCGLProgram* program = (CCGLProgram*)m_pPrograms->objectForKey(key);
-    if (program)
-    {
-        return program;
-    }
-    for (int type = 0; type < kCCShaderType_MAX; type++)
-    {
-        if (strcmp(key, kShaderKeys[type]) == 0)
-        {
-            program = new CCGLProgram();
-            loadDefaultShader(program, type);
-            m_pPrograms->setObject(program, kShaderKeys[type]);
-            program->release();
-            return program;
-        }
-    }
-    return NULL;
+    return (CCGLProgram*)m_pPrograms->objectForKey(key);
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key)

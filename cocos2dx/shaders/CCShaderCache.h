@@ -16,8 +16,7 @@ public:
     CCShaderCache();
     virtual ~CCShaderCache();
 
-    // The shared cache (a GL context is needed). Each built-in program is compiled the first time
-    // it is asked for; loadDefaultShaders compiles them all at once.
+    // The shared cache; the built-in programs are compiled on first use (a GL context is needed).
     static CCShaderCache* sharedShaderCache();
     // Releases the shared cache and its programs.
     static void purgeSharedShaderCache();
@@ -27,7 +26,7 @@ public:
     // their program pointers.
     void reloadDefaultShaders();
 
-    // The program for a key, or NULL; a built-in key's program is compiled on its first request.
+    // The program for a key, or NULL.
     CCGLProgram* programForKey(const char* key);
     // Adds (retains) a program under a key, replacing any program held there.
     void addProgram(CCGLProgram* program, const char* key);
