@@ -32,8 +32,10 @@ if [ "${KESTREL_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON -DKESTREL_BENCH=OFF
     cmake --build build-asan -j "$JOBS"
     # LeakSanitizer too: every project leak fails the run; tools/lsan.supp names what lies outside
-    # the project.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # the project. The GL driver's compiler is loaded at run time and keeps dynamic TLS; tracking
+    # it through __tls_get_addr leaves stale entries that crash the leak checker's thread walk at
+    # exit, depending on when shaders happen to compile. Our code keeps nothing in dynamic TLS.
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp":print_suppressions=0 \
         ctest --test-dir build-asan -j "$JOBS" --timeout 600
 fi
