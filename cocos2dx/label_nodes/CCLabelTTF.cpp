@@ -248,8 +248,18 @@ bool CCLabelTTF::updateTexture()
         return true;
     }
 
-    CCTexture2D* tex = new CCTexture2D();
     ccFontDefinition definition = _prepareTextDefinition(true);
+    // A texture only this label holds is drawn into again (its storage is kept when the new text
+    // has the same size); one that anything else retained stays as it is, and the label gets a
+    // new one.
+    CCTexture2D* own = m_pobTexture && m_pobTexture->retainCount() == 1 ? m_pobTexture : NULL;
+    if (own && own->initWithString(m_string.c_str(), &definition))
+    {
+        this->setTextureRect(CCRect(0, 0, own->getContentSize().width, own->getContentSize().height));
+        return true;
+    }
+
+    CCTexture2D* tex = new CCTexture2D();
     if (!tex->initWithString(m_string.c_str(), &definition))
     {
         CCLOG("cocos2d: CCLabelTTF: cannot render the text \"%s\"", m_string.c_str());

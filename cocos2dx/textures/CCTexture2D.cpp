@@ -283,12 +283,19 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
 
-    if (m_uName)
+    // New pixels of the same size and format go into the storage the texture has (a label whose
+    // text changes): allocating a texture is what costs, in the driver, not the copy.
+    bool reuse = m_uName != 0 && data != NULL && !m_bHasMipmaps && pixelsWide == m_uPixelsWide &&
+                 pixelsHigh == m_uPixelsHigh && pixelFormat == m_ePixelFormat;
+    if (m_uName && !reuse)
     {
         ccGLDeleteTexture(m_uName);
         m_uName = 0;
     }
-    glGenTextures(1, &m_uName);
+    if (!reuse)
+    {
+        glGenTextures(1, &m_uName);
+    }
     ccGLBindTexture2D(m_uName);
 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -300,8 +307,16 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     while (glGetError() != GL_NO_ERROR)
     {
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, (GLsizei)pixelsWide, (GLsizei)pixelsHigh, 0,
-                 internalFormat, type, data);
+    if (reuse)
+    {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (GLsizei)pixelsWide, (GLsizei)pixelsHigh, internalFormat,
+                        type, data);
+    }
+    else
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, (GLsizei)pixelsWide, (GLsizei)pixelsHigh, 0,
+                     internalFormat, type, data);
+    }
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)
     {

@@ -538,3 +538,89 @@ TEST_F(LabelTTFTest, MalformedUtf8IsDrawnWithReplacementCharacters)
     EXPECT_TRUE(image.initWithString(bad, 0, 0, CCImage::kAlignCenter, "Arial", 20));
     EXPECT_EQ(m.width, image.getWidth());
 }
+
+namespace
+{
+// Pixels brighter than a threshold after drawing something on black (the whole view).
+template <typename Draw> int litPixels(CCEGLView* view, int size, Draw draw)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    std::vector<unsigned char> pixels((size_t)size * size * 4);
+    if (!view->readPixels(0, 0, size, size, pixels.data()))
+    {
+        return -1;
+    }
+    int lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        lit += pixels[i] > 40;
+    }
+    return lit;
+}
+} // namespace
+
+TEST_F(LabelTTFTest, ChangedTextOfTheSameSizeIsDrawnAndTexturesHeldElsewhereKeepTheirPixels)
+{
+    gltest::pixelProjection(kViewSize, kViewSize);
+    // A fixed-pitch font: both texts make images of one size.
+    CCLabelTTF* label = CCLabelTTF::create("MMMM", "Courier New", 20);
+    ASSERT_NE(nullptr, label);
+    label->setAnchorPoint(ccp(0, 0));
+    label->setPosition(ccp(4, 30));
+    auto drawLabel = [&] { label->visit(); };
+    int full = litPixels(m_pView, kViewSize, drawLabel);
+    CCTexture2D* first = label->getTexture();
+    ASSERT_NE(nullptr, first);
+    CCSize size = label->getContentSize();
+
+    label->setString("....");
+    ASSERT_EQ(size.width, label->getContentSize().width);
+    ASSERT_EQ(size.height, label->getContentSize().height);
+    // Only the label held its texture: drawn into again, not replaced.
+    EXPECT_EQ(first, label->getTexture());
+    int dots = litPixels(m_pView, kViewSize, drawLabel);
+    EXPECT_GT(dots, 0);
+    EXPECT_LT(dots * 3, full);
+
+    // Held by someone else (a script that retained it, another sprite): that texture keeps the
+    // dots, the label draws its new text with a texture of its own.
+    first->retain();
+    label->setString("MMMM");
+    EXPECT_NE(first, label->getTexture());
+    EXPECT_EQ(1u, first->retainCount());
+    EXPECT_EQ(full, litPixels(m_pView, kViewSize, drawLabel));
+    EXPECT_EQ(dots, litPixels(m_pView, kViewSize, [&] { first->drawAtPoint(ccp(4, 30)); }));
+    first->release();
+
+    // A text of another size gets storage of its size.
+    label->setString("MMMMMMMM");
+    EXPECT_GT(label->getContentSize().width, size.width * 1.8f);
+    EXPECT_GT(litPixels(m_pView, kViewSize, drawLabel), full * 3 / 2);
+}
+
+TEST_F(LabelTTFTest, TextColourFollowsEachRender)
+{
+    // One text in three colours in turn: each image has its own colour only.
+    const float colours[][3] = {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    for (const auto& c : colours)
+    {
+        CCImage image;
+        ASSERT_TRUE(image.initWithStringShadowStroke("O", 0, 0, CCImage::kAlignCenter, "Arial", 30, c[0],
+                                                     c[1], c[2]));
+        const unsigned char* p = image.getData();
+        int solid = 0;
+        for (int i = 0; i < image.getWidth() * image.getHeight(); i++)
+        {
+            if (p[i * 4 + 3] == 255)
+            {
+                solid++;
+                EXPECT_EQ(c[0] * 255, p[i * 4]);
+                EXPECT_EQ(c[1] * 255, p[i * 4 + 1]);
+                EXPECT_EQ(c[2] * 255, p[i * 4 + 2]);
+            }
+        }
+        EXPECT_GT(solid, 20);
+    }
+}

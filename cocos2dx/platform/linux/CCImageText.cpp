@@ -967,17 +967,23 @@ bool renderText(const char* text, int width, int height, int align, const char* 
     if (!style.shadow && !stroke)
     {
         // Plain text: each pixel is the fill colour at its coverage, the same sums as below
-        // taken once per coverage value.
-        unsigned char table[256][4];
-        for (int c = 0; c < 256; c++)
+        // taken once per coverage value. The table of the last colour is kept (under the
+        // library's lock): labels changing every frame mostly share one colour.
+        static float tableFill[3] = {-1.0f, -1.0f, -1.0f};
+        static unsigned char table[256][4];
+        if (memcmp(tableFill, style.fill, sizeof(tableFill)) != 0)
         {
-            float a = c / 255.0f;
-            float px[4] = {0, 0, 0, 0};
-            over(px, style.fill[0] * a, style.fill[1] * a, style.fill[2] * a, a);
-            for (int k = 0; k < 4; k++)
+            for (int c = 0; c < 256; c++)
             {
-                table[c][k] = toByte(px[k]);
+                float a = c / 255.0f;
+                float px[4] = {0, 0, 0, 0};
+                over(px, style.fill[0] * a, style.fill[1] * a, style.fill[2] * a, a);
+                for (int k = 0; k < 4; k++)
+                {
+                    table[c][k] = toByte(px[k]);
+                }
             }
+            memcpy(tableFill, style.fill, sizeof(tableFill));
         }
         const unsigned char* cov = fill.values.data();
         size_t count = (size_t)w * h;
