@@ -4,6 +4,7 @@
 #include "gl_support.h"
 
 #include "ccTypes.h"
+#include "platform/CCProcessHeap.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "textures/CCTexture2D.h"
@@ -24,22 +25,7 @@ const unsigned int kQuads = 10000;
 
 long residentKiB()
 {
-    long kib = -1;
-    FILE* f = fopen("/proc/self/status", "r");
-    if (!f)
-    {
-        return -1;
-    }
-    char line[256];
-    while (fgets(line, sizeof(line), f))
-    {
-        if (sscanf(line, "VmRSS: %ld", &kib) == 1)
-        {
-            break;
-        }
-    }
-    fclose(f);
-    return kib;
+    return long(CCProcessHeap::residentBytes() / 1024);
 }
 
 ccV3F_C4B_T2F_Quad quadAt(float x, float y, float side, GLubyte green)

@@ -18,6 +18,7 @@
 #include "ccbi_writer.h"
 #include "cocos2d.h"
 #include "platform/CCMainThreadQueue.h"
+#include "platform/CCProcessHeap.h"
 #include "tolua_fix.h"
 
 #include <SDL2/SDL_mixer.h>
@@ -185,10 +186,7 @@ long residentKiB()
 #if KESTREL_ASAN
     return long(__sanitizer_get_current_allocated_bytes() / 1024);
 #endif
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    return long(CCProcessHeap::residentBytes() / 1024);
 }
 
 // A peer that takes connections and never answers: downloads stay pending and game-server
