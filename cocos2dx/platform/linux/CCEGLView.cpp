@@ -171,6 +171,10 @@ void CCEGLView::warmUpDriver()
     std::string driver = graphicsDriverPath();
     if (!driver.empty())
     {
+        // SDL opens its D-Bus library when it first needs the bus, which its video set-up does first
+        // thing; a library opened while the driver loads waits for the loader's lock, so the video
+        // set-up could not run alongside. Asking for the power state makes SDL connect now.
+        SDL_GetPowerInfo(NULL, NULL);
         s_driverWarmUp.thread = std::thread([driver] { dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL); });
     }
 }
