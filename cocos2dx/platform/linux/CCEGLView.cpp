@@ -77,6 +77,7 @@ EGLDisplay openSurfacelessDisplay()
     CCLOG("cocos2d: CCEGLView: EGL has no surfaceless platform");
     return EGL_NO_DISPLAY;
 }
+
 // Where Mesa's DRI driver is: the folders of LIBGL_DRIVERS_PATH, else the "dri" folder beside the
 // EGL library. Its gallium drivers are one file under several names, so the software renderer's
 // name warms up whichever of them the display picks. Empty when there is none.
@@ -245,10 +246,11 @@ CCEGLView::~CCEGLView()
 
 bool CCEGLView::initHeadless(int width, int height)
 {
+    // A warm-up still reading the environment ends first.
+    s_driverWarmUp.finish();
     // Pixels must not depend on whatever GPU the machine has: use Mesa's software rasteriser
     // unless the caller chose otherwise.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    s_driverWarmUp.finish();
 
     EGLDisplay display = openSurfacelessDisplay();
     if (display == EGL_NO_DISPLAY)
