@@ -50,6 +50,11 @@ void AppDelegate::shutdown()
     }
 }
 
+void AppDelegate::prepareScriptEngine()
+{
+    CCLuaEngine::defaultEngine();
+}
+
 bool AppDelegate::applicationDidFinishLaunching()
 {
     CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());

@@ -16,6 +16,10 @@ public:
     virtual void applicationDidReceiveMemoryWarning();
     virtual void restart();
 
+    // Makes the script engine (the Lua state with its bindings) ahead of the launch: it needs no
+    // GL, so the process makes it while the GL driver loads. The launch makes it when nothing did.
+    void prepareScriptEngine();
+
     // Process exit, before any static object goes: the scripts get their last word, the reactor
     // threads are stopped and joined, then the Lua state is closed. Runs once; the destructor calls
     // it when nothing did before.

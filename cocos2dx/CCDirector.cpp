@@ -267,7 +267,12 @@ void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView)
 
         m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
 
-        createStatsLabel();
+        // The stats labels are made when first shown: most runs never show them, and their texture
+        // and program are start-up time.
+        if (m_bDisplayStats || m_pFPSLabel)
+        {
+            createStatsLabel();
+        }
 
         if (m_pobOpenGLView)
         {
@@ -767,6 +772,10 @@ void CCDirector::resume(void)
 
 void CCDirector::showStats(void)
 {
+    if (!m_pFPSLabel)
+    {
+        createStatsLabel();
+    }
     m_uFrames++;
     m_fAccumDt += m_fDeltaTime;
 
@@ -841,7 +850,10 @@ void CCDirector::setContentScaleFactor(float scaleFactor)
     if (scaleFactor != m_fContentScaleFactor)
     {
         m_fContentScaleFactor = scaleFactor;
-        createStatsLabel();
+        if (m_pFPSLabel)
+        {
+            createStatsLabel();
+        }
     }
 }
 

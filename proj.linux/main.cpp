@@ -66,12 +66,15 @@ int main(int argc, char** argv)
     fileUtils->setDefaultResourceRootPath(options.gameFolder + "/assets/");
 
     CCEGLView::setStartupOptions(options.headless, options.width, options.height);
+    // The driver loads while the rest of the start-up runs.
+    CCEGLView::warmUpDriver();
     if (options.hasLocation)
     {
         LocationDelegateWrapper::setFixedPosition(options.latitude, options.longitude, options.accuracy);
     }
 
     static AppDelegate app;
+    app.prepareScriptEngine();
     // The window and its view come first, as on a phone, so the controller sees every event.
     if (!CCEGLView::sharedOpenGLView())
     {

@@ -5,9 +5,7 @@
 // library the device never opens, with SDL's error saying why, and every other call does nothing.
 #include <SDL2/SDL_mixer.h>
 
-#include "platform/CCCommon.h"
-
-#include <dlfcn.h>
+#include "platform/linux/CCLibraryLoader.h"
 
 namespace
 {
@@ -54,31 +52,18 @@ struct MixerLibrary
     Mix_Chunk*(SDLCALL* Mix_LoadWAV_RW)(SDL_RWops*, int) = nullptr;
 };
 
-template <typename F> bool bind(void* handle, F& function, const char* name)
-{
-    function = reinterpret_cast<F>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 MixerLibrary open()
 {
     MixerLibrary lib;
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-    {
-        cocos2d::CCLog("SDL2_mixer cannot be opened, there is no sound: %s", dlerror());
-        return lib;
-    }
-    bool all = bind(handle, lib.Mix_LoadMUS_RW, "Mix_LoadMUS_RW") &&
-               bind(handle, lib.Mix_LoadWAV_RW, "Mix_LoadWAV_RW");
-#define KESTREL_MIXER_BIND(type, name, params, args, failed) all = all && bind(handle, lib.name, #name);
-#define KESTREL_MIXER_PROCEDURE_BIND(name, params, args) all = all && bind(handle, lib.name, #name);
+    cocos2d::CCLibraryLoader loader("SDL2_mixer", kLibraryName, "there is no sound");
+    loader.bind(lib.Mix_LoadMUS_RW, "Mix_LoadMUS_RW");
+    loader.bind(lib.Mix_LoadWAV_RW, "Mix_LoadWAV_RW");
+#define KESTREL_MIXER_BIND(type, name, params, args, failed) loader.bind(lib.name, #name);
+#define KESTREL_MIXER_PROCEDURE_BIND(name, params, args) loader.bind(lib.name, #name);
     KESTREL_MIXER_FUNCTIONS(KESTREL_MIXER_BIND)
     KESTREL_MIXER_PROCEDURES(KESTREL_MIXER_PROCEDURE_BIND)
-    if (!all)
+    if (!loader.finish())
     {
-        cocos2d::CCLog("SDL2_mixer lacks an entry point, there is no sound: %s", dlerror());
-        dlclose(handle);
         return MixerLibrary();
     }
     lib.loaded = true;

@@ -3,6 +3,8 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccShaders.h"
 
+#include <cstring>
+
 NS_CC_BEGIN
 
 namespace
@@ -58,8 +60,9 @@ CCShaderCache::~CCShaderCache()
 
 bool CCShaderCache::init()
 {
+    // The built-in programs are compiled when first asked for: a game uses a few of them, and each
+    // compile is start-up time.
     m_pPrograms = new CCDictionary();
-    loadDefaultShaders();
     return true;
 }
 
@@ -78,15 +81,13 @@ void CCShaderCache::reloadDefaultShaders()
 {
     for (int type = 0; type < kCCShaderType_MAX; type++)
     {
-        CCGLProgram* program = programForKey(kShaderKeys[type]);
-        if (!program)
+        // A built-in program nobody asked for yet is compiled in the new context when first asked.
+        CCGLProgram* program = (CCGLProgram*)m_pPrograms->objectForKey(kShaderKeys[type]);
+        if (program)
         {
-            program = new CCGLProgram();
-            m_pPrograms->setObject(program, kShaderKeys[type]);
-            program->release();
+            program->reset();
+            loadDefaultShader(program, type);
         }
-        program->reset();
-        loadDefaultShader(program, type);
     }
 }
 
@@ -158,7 +159,23 @@ CCGLProgram* CCShaderCache::programForKey(const char* key)
     {
         return NULL;
     }
-    return (CCGLProgram*)m_pPrograms->objectForKey(key);
+    CCGLProgram* program = (CCGLProgram*)m_pPrograms->objectForKey(key);
+    if (program)
+    {
+        return program;
+    }
+    for (int type = 0; type < kCCShaderType_MAX; type++)
+    {
+        if (strcmp(key, kShaderKeys[type]) == 0)
+        {
+            program = new CCGLProgram();
+            loadDefaultShader(program, type);
+            m_pPrograms->setObject(program, kShaderKeys[type]);
+            program->release();
+            return program;
+        }
+    }
+    return NULL;
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key)

@@ -16,7 +16,8 @@ public:
     CCShaderCache();
     virtual ~CCShaderCache();
 
-    // The shared cache; the built-in programs are compiled on first use (a GL context is needed).
+    // The shared cache (a GL context is needed). Each built-in program is compiled the first time
+    // it is asked for; loadDefaultShaders compiles them all at once.
     static CCShaderCache* sharedShaderCache();
     // Releases the shared cache and its programs.
     static void purgeSharedShaderCache();
@@ -26,7 +27,7 @@ public:
     // their program pointers.
     void reloadDefaultShaders();
 
-    // The program for a key, or NULL.
+    // The program for a key, or NULL; a built-in key's program is compiled on its first request.
     CCGLProgram* programForKey(const char* key);
     // Adds (retains) a program under a key, replacing any program held there.
     void addProgram(CCGLProgram* program, const char* key);

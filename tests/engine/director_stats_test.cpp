@@ -167,6 +167,9 @@ TEST_F(DirectorStatsTest, NothingIsDrawnWhenOff)
 {
     runScene(2);
     frames(7, 0.02);
+    // Never shown, never made.
+    EXPECT_EQ(nullptr, StatsLabels::fps(m_pDirector));
+    EXPECT_EQ(nullptr, StatsLabels::draws(m_pDirector));
     for (int x = 0; x < 60; x += 3)
     {
         for (int y = 0; y < 50; y += 3)

@@ -214,3 +214,30 @@ TEST(GLHeadless, EndedViewCanBeMadeAgainWithAWorkingContext)
     EXPECT_PIXEL_NEAR(view->readPixel(5, 5), 255, 255, 0, 255, 0);
     EXPECT_PIXEL_NEAR(view->readPixel(18, 5), 0, 0, 0, 255, 0);
 }
+
+TEST(GLHeadless, AViewMadeAfterADriverWarmUpDraws)
+{
+    CCEGLView* view = gltest::headlessView(16, 16);
+    GLTEST_REQUIRE_VIEW(view);
+    // With a view in place a warm-up has nothing to do.
+    CCEGLView::warmUpDriver();
+    EXPECT_EQ(view, CCEGLView::sharedOpenGLView());
+    ccDrawFree();
+    CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
+    view->end();
+    ASSERT_FALSE(CCEGLView::hasSharedOpenGLView());
+
+    // The display the warm-up initialises on its thread is the one the view takes over.
+    CCEGLView::setStartupOptions(true, 20, 10);
+    CCEGLView::warmUpDriver();
+    view = CCEGLView::sharedOpenGLView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isOpenGLReady());
+    gltest::pixelProjection(20, 10);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ccDrawSolidRect(CCPointMake(0, 0), CCPointMake(10, 10), ccc4f(0, 1, 1, 1));
+    EXPECT_PIXEL_NEAR(view->readPixel(4, 4), 0, 255, 255, 255, 0);
+    EXPECT_PIXEL_NEAR(view->readPixel(15, 4), 0, 0, 0, 255, 0);
+}

@@ -138,6 +138,34 @@ TEST_F(GLTextureTest, EveryBuiltInProgramLinksAndSetsItsMatrices)
     EXPECT_EQ(linked, GL_TRUE);
 }
 
+TEST_F(GLTextureTest, BuiltInProgramsAreMadeOnceWhenFirstAskedFor)
+{
+    CCShaderCache::purgeSharedShaderCache();
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    CCGLProgram* first = cache->programForKey(kCCShader_PositionColor);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), first);
+    // A reload keeps what was handed out; a program asked for only afterwards works too.
+    cache->reloadDefaultShaders();
+    EXPECT_EQ(cache->programForKey(kCCShader_PositionColor), first);
+    CCGLProgram* later = cache->programForKey(kCCShader_PositionTextureA8Color);
+    ASSERT_NE(later, nullptr);
+    EXPECT_NE(later, first);
+    for (CCGLProgram* program : {first, later})
+    {
+        GLint linked = 0;
+        glGetProgramiv(program->getProgram(), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+    }
+    // A game's program under a built-in key is the one handed out.
+    CCGLProgram* own = new CCGLProgram();
+    cache->addProgram(own, kCCShader_Position_uColor);
+    EXPECT_EQ(cache->programForKey(kCCShader_Position_uColor), own);
+    own->release();
+    // The next test gets the built-in programs again.
+    CCShaderCache::purgeSharedShaderCache();
+}
+
 TEST_F(GLTextureTest, UniformCacheSkipsRepeatedValuesButNeverAChange)
 {
     CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor);

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 NS_CC_BEGIN
@@ -75,7 +77,108 @@ EGLDisplay openSurfacelessDisplay()
     CCLOG("cocos2d: CCEGLView: EGL has no surfaceless platform");
     return EGL_NO_DISPLAY;
 }
+
+// Where Mesa's DRI driver is: the folders of LIBGL_DRIVERS_PATH, else the "dri" folder beside the
+// EGL library. Its gallium drivers are one file under several names, so the software renderer's
+// name warms up whichever of them the display picks. Empty when there is none.
+std::string graphicsDriverPath()
+{
+    std::vector<std::string> folders;
+    const char* paths = getenv("LIBGL_DRIVERS_PATH");
+    if (paths && *paths)
+    {
+        std::string list(paths);
+        size_t start = 0;
+        while (start <= list.size())
+        {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos)
+            {
+                end = list.size();
+            }
+            if (end > start)
+            {
+                folders.push_back(list.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+    }
+    else
+    {
+        Dl_info info;
+        void* entry = dlsym(RTLD_DEFAULT, "eglGetDisplay");
+        if (entry && dladdr(entry, &info) && info.dli_fname)
+        {
+            std::string library(info.dli_fname);
+            size_t slash = library.rfind('/');
+            if (slash != std::string::npos)
+            {
+                folders.push_back(library.substr(0, slash) + "/dri");
+            }
+        }
+    }
+    for (const std::string& folder : folders)
+    {
+        std::string path = folder + "/swrast_dri.so";
+        if (access(path.c_str(), R_OK) == 0)
+        {
+            return path;
+        }
+    }
+    return std::string();
+}
+
+// The warm-up thread; joined before the view loads the driver itself, or at exit at the latest.
+struct DriverWarmUp
+{
+    std::thread thread;
+    ~DriverWarmUp() { finish(); }
+    void finish()
+    {
+        if (thread.joinable())
+        {
+            thread.join();
+        }
+    }
+};
+DriverWarmUp s_driverWarmUp;
 } // namespace
+
+void CCEGLView::warmUpDriver()
+{
+    if (s_pEglView || s_driverWarmUp.thread.joinable())
+    {
+        return;
+    }
+    if (s_bStartupHeadless)
+    {
+        // Before the thread starts: the driver reads the environment.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        // The surfaceless display is the one initHeadless() takes; initialising it loads the driver
+        // and makes its screen, and a second eglInitialize() finds it done.
+        s_driverWarmUp.thread = std::thread(
+            []
+            {
+                EGLDisplay display = openSurfacelessDisplay();
+                if (display != EGL_NO_DISPLAY)
+                {
+                    eglInitialize(display, NULL, NULL);
+                }
+            });
+        return;
+    }
+    // SDL makes the window's display itself; loading the driver beforehand leaves it only the
+    // screen to make. The handle is never closed: the driver stays for the process anyway.
+    std::string driver = graphicsDriverPath();
+    if (!driver.empty())
+    {
+        // SDL opens its D-Bus library when it first needs the bus, which its video set-up does first
+        // thing; a library opened while the driver loads waits for the loader's lock, so the video
+        // set-up could not run alongside. Asking for the power state makes SDL connect now.
+        SDL_GetPowerInfo(NULL, NULL);
+        s_driverWarmUp.thread = std::thread([driver] { dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL); });
+    }
+}
 
 void CCEGLView::setStartupOptions(bool headless, int width, int height)
 {
@@ -143,6 +246,8 @@ CCEGLView::~CCEGLView()
 
 bool CCEGLView::initHeadless(int width, int height)
 {
+    // A warm-up still reading the environment ends first.
+    s_driverWarmUp.finish();
     // Pixels must not depend on whatever GPU the machine has: use Mesa's software rasteriser
     // unless the caller chose otherwise.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
@@ -272,8 +377,11 @@ bool CCEGLView::initWindow(int width, int height)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         CCLOG("cocos2d: CCEGLView: cannot open a display: %s", SDL_GetError());
+        s_driverWarmUp.finish();
         return false;
     }
+    // The window loads the driver.
+    s_driverWarmUp.finish();
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);

@@ -44,6 +44,11 @@ public:
     static void setStartupOptions(bool headless, int width, int height);
     static bool getStartupHeadless();
     static CCSize getStartupFrameSize();
+    // Starts loading the GL driver on a helper thread, for the mode set by setStartupOptions(), so
+    // that the process can do other start-up work meanwhile (the driver with its compiler is the
+    // largest part of the time to the first frame). sharedOpenGLView() waits for it where it needs
+    // the driver. Optional; does nothing once a view exists or a warm-up runs.
+    static void warmUpDriver();
 
     // The view, made on first call with the start-up options. NULL when no GL context can be
     // made (no display for a window, no EGL for headless); the reason is logged.

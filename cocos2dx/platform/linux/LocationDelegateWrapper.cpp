@@ -11,6 +11,8 @@
 #include <mutex>
 
 #ifdef KESTREL_HAVE_GEOCLUE
+#include "CCLibraryLoader.h"
+
 #include <geoclue.h>
 #endif
 
@@ -101,6 +103,63 @@ private:
 
 #ifdef KESTREL_HAVE_GEOCLUE
 /**
+ * The GeoClue2 client library is opened when location first starts instead of being linked: with
+ * GIO and what it brings (ten libraries in all) it was a good part of the dynamic loader's work at
+ * every start, and most games never ask for a position. Its GLib and GObject entry points are
+ * reached through the same handle, so the host defines none of those names itself.
+ */
+struct GeoClueLibrary
+{
+    bool loaded = false;
+    void (*simple_new)(const char*, GClueAccuracyLevel, GCancellable*, GAsyncReadyCallback, gpointer) = NULL;
+    GClueSimple* (*simple_new_finish)(GAsyncResult*, GError**) = NULL;
+    GClueLocation* (*simple_get_location)(GClueSimple*) = NULL;
+    gdouble (*location_get_latitude)(GClueLocation*) = NULL;
+    gdouble (*location_get_longitude)(GClueLocation*) = NULL;
+    gdouble (*location_get_accuracy)(GClueLocation*) = NULL;
+    GVariant* (*location_get_timestamp)(GClueLocation*) = NULL;
+    gulong (*signal_connect_data)(gpointer, const gchar*, GCallback, gpointer, GClosureNotify,
+                                  GConnectFlags) = NULL;
+    guint (*signal_handlers_disconnect_matched)(gpointer, GSignalMatchType, guint, GQuark, GClosure*,
+                                                gpointer, gpointer) = NULL;
+    void (*object_unref)(gpointer) = NULL;
+    gboolean (*main_context_iteration)(GMainContext*, gboolean) = NULL;
+    void (*error_free)(GError*) = NULL;
+    void (*variant_get)(GVariant*, const gchar*, ...) = NULL;
+};
+
+GeoClueLibrary openGeoClue()
+{
+    GeoClueLibrary lib;
+    CCLibraryLoader loader("GeoClue2", "libgeoclue-2.so.0", "there are no location fixes");
+    loader.bind(lib.simple_new, "gclue_simple_new");
+    loader.bind(lib.simple_new_finish, "gclue_simple_new_finish");
+    loader.bind(lib.simple_get_location, "gclue_simple_get_location");
+    loader.bind(lib.location_get_latitude, "gclue_location_get_latitude");
+    loader.bind(lib.location_get_longitude, "gclue_location_get_longitude");
+    loader.bind(lib.location_get_accuracy, "gclue_location_get_accuracy");
+    loader.bind(lib.location_get_timestamp, "gclue_location_get_timestamp");
+    loader.bind(lib.signal_connect_data, "g_signal_connect_data");
+    loader.bind(lib.signal_handlers_disconnect_matched, "g_signal_handlers_disconnect_matched");
+    loader.bind(lib.object_unref, "g_object_unref");
+    loader.bind(lib.main_context_iteration, "g_main_context_iteration");
+    loader.bind(lib.error_free, "g_error_free");
+    loader.bind(lib.variant_get, "g_variant_get");
+    if (!loader.finish())
+    {
+        return GeoClueLibrary();
+    }
+    lib.loaded = true;
+    return lib;
+}
+
+const GeoClueLibrary& geoClue()
+{
+    static const GeoClueLibrary s_library = openGeoClue();
+    return s_library;
+}
+
+/**
  * GeoClue2 through its client library. The connection is made asynchronously on GLib's default
  * main context, which poll() runs without blocking; a failure (no system bus, no service, access
  * refused) is logged once per start and leaves the source silent.
@@ -111,10 +170,16 @@ public:
     GeoClueSource(LocationDelegateWrapper* owner)
         : m_pOwner(owner), m_pSimple(NULL), m_pPending(new Pending())
     {
+        const GeoClueLibrary& lib = geoClue();
+        if (!lib.loaded)
+        {
+            // Logged once by the loader; the source stays silent.
+            return;
+        }
         m_pPending->source = this;
         // No cancellable: GLib shares the pending system-bus connection between callers, and
         // cancelling one caller's attempt would fail a later source's as well.
-        gclue_simple_new("kestrel", GCLUE_ACCURACY_LEVEL_EXACT, NULL, &GeoClueSource::ready, m_pPending);
+        lib.simple_new("kestrel", GCLUE_ACCURACY_LEVEL_EXACT, NULL, &GeoClueSource::ready, m_pPending);
     }
 
     virtual ~GeoClueSource()
@@ -126,14 +191,16 @@ public:
         }
         if (m_pSimple)
         {
-            g_signal_handlers_disconnect_by_data(m_pSimple, this);
-            g_object_unref(m_pSimple);
+            const GeoClueLibrary& lib = geoClue();
+            lib.signal_handlers_disconnect_matched(m_pSimple, G_SIGNAL_MATCH_DATA, 0, 0, NULL, NULL, this);
+            lib.object_unref(m_pSimple);
         }
     }
 
     virtual void poll()
     {
-        for (int i = 0; i < 64 && g_main_context_iteration(NULL, FALSE); ++i)
+        const GeoClueLibrary& lib = geoClue();
+        for (int i = 0; lib.loaded && i < 64 && lib.main_context_iteration(NULL, FALSE); ++i)
         {
         }
     }
@@ -146,20 +213,21 @@ private:
 
     static void ready(GObject*, GAsyncResult* result, gpointer data)
     {
+        const GeoClueLibrary& lib = geoClue();
         Pending* pending = static_cast<Pending*>(data);
         GError* error = NULL;
-        GClueSimple* simple = gclue_simple_new_finish(result, &error);
+        GClueSimple* simple = lib.simple_new_finish(result, &error);
         GeoClueSource* self = pending->source;
         delete pending;
         if (!self)
         {
             if (simple)
             {
-                g_object_unref(simple);
+                lib.object_unref(simple);
             }
             if (error)
             {
-                g_error_free(error);
+                lib.error_free(error);
             }
             return;
         }
@@ -170,12 +238,13 @@ private:
                   error ? error->message : "unknown error");
             if (error)
             {
-                g_error_free(error);
+                lib.error_free(error);
             }
             return;
         }
         self->m_pSimple = simple;
-        g_signal_connect(simple, "notify::location", G_CALLBACK(&GeoClueSource::changed), self);
+        lib.signal_connect_data(simple, "notify::location", G_CALLBACK(&GeoClueSource::changed), self, NULL,
+                                (GConnectFlags)0);
         self->report();
     }
 
@@ -183,23 +252,24 @@ private:
 
     void report()
     {
-        GClueLocation* location = m_pSimple ? gclue_simple_get_location(m_pSimple) : NULL;
+        const GeoClueLibrary& lib = geoClue();
+        GClueLocation* location = m_pSimple ? lib.simple_get_location(m_pSimple) : NULL;
         if (!location)
         {
             return;
         }
         double timestamp = LocationDelegateWrapper::wallClockNow();
-        if (GVariant* stamp = gclue_location_get_timestamp(location))
+        if (GVariant* stamp = lib.location_get_timestamp(location))
         {
             guint64 seconds = 0, micros = 0;
-            g_variant_get(stamp, "(tt)", &seconds, &micros);
+            lib.variant_get(stamp, "(tt)", &seconds, &micros);
             if (seconds != 0)
             {
                 timestamp = (double)seconds + (double)micros / 1e6;
             }
         }
-        CCLocation fix = {gclue_location_get_longitude(location), gclue_location_get_latitude(location),
-                          gclue_location_get_accuracy(location), timestamp};
+        CCLocation fix = {lib.location_get_longitude(location), lib.location_get_latitude(location),
+                          lib.location_get_accuracy(location), timestamp};
         m_pOwner->didUpdateToLocation(fix);
     }
 

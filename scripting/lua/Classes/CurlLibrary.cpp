@@ -6,10 +6,9 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
-#include "platform/CCCommon.h"
+#include "platform/linux/CCLibraryLoader.h"
 
 #include <cstdarg>
-#include <dlfcn.h>
 
 namespace
 {
@@ -44,49 +43,37 @@ struct CurlLibrary
     void (*slist_free_all)(curl_slist*);
 };
 
-template <typename F> bool bind(void* handle, F& function, const char* name)
-{
-    function = reinterpret_cast<F>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 CurlLibrary open()
 {
     CurlLibrary lib;
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
+    cocos2d::CCLibraryLoader loader("libcurl", kLibraryName, "downloads fail");
+    loader.bind(lib.global_init, "curl_global_init");
+    loader.bind(lib.global_cleanup, "curl_global_cleanup");
+    loader.bind(lib.easy_init, "curl_easy_init");
+    loader.bind(lib.easy_cleanup, "curl_easy_cleanup");
+    loader.bind(lib.easy_setopt, "curl_easy_setopt");
+    loader.bind(lib.easy_getinfo, "curl_easy_getinfo");
+    loader.bind(lib.easy_pause, "curl_easy_pause");
+    loader.bind(lib.easy_strerror, "curl_easy_strerror");
+    loader.bind(lib.mime_init, "curl_mime_init");
+    loader.bind(lib.mime_free, "curl_mime_free");
+    loader.bind(lib.mime_addpart, "curl_mime_addpart");
+    loader.bind(lib.mime_name, "curl_mime_name");
+    loader.bind(lib.mime_data, "curl_mime_data");
+    loader.bind(lib.multi_init, "curl_multi_init");
+    loader.bind(lib.multi_cleanup, "curl_multi_cleanup");
+    loader.bind(lib.multi_setopt, "curl_multi_setopt");
+    loader.bind(lib.multi_add_handle, "curl_multi_add_handle");
+    loader.bind(lib.multi_remove_handle, "curl_multi_remove_handle");
+    loader.bind(lib.multi_perform, "curl_multi_perform");
+    loader.bind(lib.multi_fdset, "curl_multi_fdset");
+    loader.bind(lib.multi_wait, "curl_multi_wait");
+    loader.bind(lib.multi_info_read, "curl_multi_info_read");
+    loader.bind(lib.slist_append, "curl_slist_append");
+    loader.bind(lib.slist_free_all, "curl_slist_free_all");
+    if (!loader.finish())
     {
-        cocos2d::CCLog("libcurl cannot be opened, downloads fail: %s", dlerror());
-        return lib;
-    }
-    bool all =
-        bind(handle, lib.global_init, "curl_global_init") &&
-        bind(handle, lib.global_cleanup, "curl_global_cleanup") &&
-        bind(handle, lib.easy_init, "curl_easy_init") &&
-        bind(handle, lib.easy_cleanup, "curl_easy_cleanup") &&
-        bind(handle, lib.easy_setopt, "curl_easy_setopt") &&
-        bind(handle, lib.easy_getinfo, "curl_easy_getinfo") &&
-        bind(handle, lib.easy_pause, "curl_easy_pause") &&
-        bind(handle, lib.easy_strerror, "curl_easy_strerror") &&
-        bind(handle, lib.mime_init, "curl_mime_init") && bind(handle, lib.mime_free, "curl_mime_free") &&
-        bind(handle, lib.mime_addpart, "curl_mime_addpart") &&
-        bind(handle, lib.mime_name, "curl_mime_name") && bind(handle, lib.mime_data, "curl_mime_data") &&
-        bind(handle, lib.multi_init, "curl_multi_init") &&
-        bind(handle, lib.multi_cleanup, "curl_multi_cleanup") &&
-        bind(handle, lib.multi_setopt, "curl_multi_setopt") &&
-        bind(handle, lib.multi_add_handle, "curl_multi_add_handle") &&
-        bind(handle, lib.multi_remove_handle, "curl_multi_remove_handle") &&
-        bind(handle, lib.multi_perform, "curl_multi_perform") &&
-        bind(handle, lib.multi_fdset, "curl_multi_fdset") &&
-        bind(handle, lib.multi_wait, "curl_multi_wait") &&
-        bind(handle, lib.multi_info_read, "curl_multi_info_read") &&
-        bind(handle, lib.slist_append, "curl_slist_append") &&
-        bind(handle, lib.slist_free_all, "curl_slist_free_all");
-    if (!all)
-    {
-        cocos2d::CCLog("libcurl lacks an entry point, downloads fail: %s", dlerror());
-        dlclose(handle);
-        return lib;
+        return CurlLibrary();
     }
     lib.loaded = true;
     return lib;
