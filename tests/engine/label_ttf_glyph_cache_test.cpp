@@ -75,4 +75,29 @@ TEST(LabelGlyphCache, PlainTextIsTheFillColourTimesCoverage)
     EXPECT_TRUE(sawFull);
 }
 
+TEST(LabelGlyphCache, WhiteTextIsItsCoverageInEveryChannel)
+{
+    // White plain text takes the short way from coverage to pixels; a coloured text's alpha is
+    // the same coverage, so both must agree pixel for pixel (odd widths: the last pixels of the
+    // image come after the last full step).
+    const char* texts[] = {"Kestrel 42", "i", "W", "wide text, two\nlines of it"};
+    for (const char* text : texts)
+    {
+        std::vector<unsigned char> white = render(text, 23, 1, 1, 1, false);
+        std::vector<unsigned char> red = render(text, 23, 1, 0, 0, false);
+        ASSERT_FALSE(white.empty()) << text;
+        ASSERT_EQ(red.size(), white.size()) << text;
+        size_t partial = 0;
+        for (size_t i = 0; i < white.size(); i += 4)
+        {
+            ASSERT_EQ(red[i + 3], white[i + 3]) << text << " at pixel " << i / 4;
+            ASSERT_EQ(white[i + 3], white[i + 0]) << text << " at pixel " << i / 4;
+            ASSERT_EQ(white[i + 3], white[i + 1]) << text << " at pixel " << i / 4;
+            ASSERT_EQ(white[i + 3], white[i + 2]) << text << " at pixel " << i / 4;
+            partial += white[i + 3] > 0 && white[i + 3] < 255;
+        }
+        EXPECT_GT(partial, 0u) << text << ": anti-aliased edges expected";
+    }
+}
+
 } // namespace

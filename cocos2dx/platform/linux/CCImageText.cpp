@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +21,9 @@
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -1042,8 +1046,12 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         // library's lock): labels changing every frame mostly share one colour.
         static float tableFill[3] = {-1.0f, -1.0f, -1.0f};
         static unsigned char table[256][4];
+        // True when every entry is its coverage in all four bytes (white text): the pixels are
+        // then the coverage repeated, which the compiler turns into vector code.
+        static bool tableIsCoverage = false;
         if (memcmp(tableFill, style.fill, sizeof(tableFill)) != 0)
         {
+            tableIsCoverage = true;
             for (int c = 0; c < 256; c++)
             {
                 float a = c / 255.0f;
@@ -1052,15 +1060,42 @@ bool renderText(const char* text, int width, int height, int align, const char* 
                 for (int k = 0; k < 4; k++)
                 {
                     table[c][k] = toByte(px[k]);
+                    tableIsCoverage = tableIsCoverage && table[c][k] == c;
                 }
             }
             memcpy(tableFill, style.fill, sizeof(tableFill));
         }
         const unsigned char* cov = fill.values.data();
         size_t count = (size_t)w * h;
-        for (size_t at = 0; at < count; at++)
+        if (tableIsCoverage)
         {
-            memcpy(out + at * 4, table[cov[at]], 4);
+            size_t at = 0;
+#ifdef __SSE2__
+            // Sixteen pixels a step: each coverage byte widened to four.
+            for (; at + 16 <= count; at += 16)
+            {
+                __m128i c = _mm_loadu_si128((const __m128i*)(cov + at));
+                __m128i lo = _mm_unpacklo_epi8(c, c);
+                __m128i hi = _mm_unpackhi_epi8(c, c);
+                __m128i* dst = (__m128i*)(out + at * 4);
+                _mm_storeu_si128(dst + 0, _mm_unpacklo_epi16(lo, lo));
+                _mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(lo, lo));
+                _mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(hi, hi));
+                _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(hi, hi));
+            }
+#endif
+            for (; at < count; at++)
+            {
+                uint32_t v = cov[at] * 0x01010101u;
+                memcpy(out + at * 4, &v, 4);
+            }
+        }
+        else
+        {
+            for (size_t at = 0; at < count; at++)
+            {
+                memcpy(out + at * 4, table[cov[at]], 4);
+            }
         }
         *pixels = out;
         *outWidth = w;
