@@ -100,4 +100,28 @@ TEST(LabelGlyphCache, WhiteTextIsItsCoverageInEveryChannel)
     }
 }
 
+TEST(LabelGlyphCache, GlyphWiderThanItsBoxIsCutAtBothEdges)
+{
+    // One glyph centred in a box narrower than it (nothing to wrap): it hangs over both edges and
+    // is drawn up to them, on the first rendering and on the cached one.
+    const int kBoxWidth = 12, kBoxHeight = 48;
+    for (int pass = 0; pass < 2; pass++)
+    {
+        CCImage image;
+        ASSERT_TRUE(image.initWithStringShadowStroke("W", kBoxWidth, kBoxHeight, CCImage::kAlignCenter,
+                                                     "Arial", 40, 1, 1, 1));
+        ASSERT_EQ(kBoxWidth, image.getWidth());
+        ASSERT_EQ(kBoxHeight, image.getHeight());
+        const unsigned char* p = image.getData();
+        int firstColumn = 0, lastColumn = 0;
+        for (int y = 0; y < kBoxHeight; y++)
+        {
+            firstColumn += p[((size_t)y * kBoxWidth) * 4 + 3] > 128;
+            lastColumn += p[((size_t)y * kBoxWidth + kBoxWidth - 1) * 4 + 3] > 128;
+        }
+        EXPECT_GT(firstColumn, 1) << "pass " << pass;
+        EXPECT_GT(lastColumn, 1) << "pass " << pass;
+    }
+}
+
 } // namespace

@@ -796,20 +796,20 @@ struct Coverage
                 continue;
             }
             const unsigned char* src = bitmap.buffer + (long)row * bitmap.pitch;
-            unsigned char* dst = &values[(size_t)y * width + left];
+            unsigned char* dst = values.data() + (size_t)y * width;
             if (mono)
             {
                 for (int col = firstCol; col < endCol; col++)
                 {
                     unsigned char v = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-                    dst[col] = std::max(dst[col], v);
+                    dst[left + col] = std::max(dst[left + col], v);
                 }
             }
             else
             {
                 for (int col = firstCol; col < endCol; col++)
                 {
-                    dst[col] = std::max(dst[col], src[col]);
+                    dst[left + col] = std::max(dst[left + col], src[col]);
                 }
             }
         }
@@ -1046,8 +1046,8 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         // library's lock): labels changing every frame mostly share one colour.
         static float tableFill[3] = {-1.0f, -1.0f, -1.0f};
         static unsigned char table[256][4];
-        // True when every entry is its coverage in all four bytes (white text): the pixels are
-        // then the coverage repeated, which the compiler turns into vector code.
+        // True when every entry is its coverage in all four bytes (white text): each pixel is then
+        // its coverage repeated, which needs no table.
         static bool tableIsCoverage = false;
         if (memcmp(tableFill, style.fill, sizeof(tableFill)) != 0)
         {
