@@ -500,8 +500,9 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
     const ccFontShadow& shadow = textDefinition->m_shadow;
     const ccFontStroke& stroke = textDefinition->m_stroke;
     const ccColor3B& fill = textDefinition->m_fontFillColor;
-    CCImage* image = new CCImage();
-    bool ok = image->initWithStringShadowStroke(
+    // On the stack: labels whose text changes every frame come here each time.
+    CCImage image;
+    bool ok = image.initWithStringShadowStroke(
         text, (int)textDefinition->m_dimensions.width, (int)textDefinition->m_dimensions.height, align,
         textDefinition->m_fontName.c_str(), textDefinition->m_fontSize, fill.r / 255.0f, fill.g / 255.0f,
         fill.b / 255.0f, shadow.m_shadowEnabled, shadow.m_shadowOffset.width, shadow.m_shadowOffset.height,
@@ -509,9 +510,8 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
         stroke.m_strokeColor.g / 255.0f, stroke.m_strokeColor.b / 255.0f, stroke.m_strokeSize);
     if (ok)
     {
-        ok = initWithImage(image);
+        ok = initWithImage(&image);
     }
-    image->release();
     return ok;
 }
 

@@ -75,4 +75,53 @@ TEST(LabelGlyphCache, PlainTextIsTheFillColourTimesCoverage)
     EXPECT_TRUE(sawFull);
 }
 
+TEST(LabelGlyphCache, WhiteTextIsItsCoverageInEveryChannel)
+{
+    // White plain text takes the short way from coverage to pixels; a coloured text's alpha is
+    // the same coverage, so both must agree pixel for pixel (odd widths: the last pixels of the
+    // image come after the last full step).
+    const char* texts[] = {"Kestrel 42", "i", "W", "wide text, two\nlines of it"};
+    for (const char* text : texts)
+    {
+        std::vector<unsigned char> white = render(text, 23, 1, 1, 1, false);
+        std::vector<unsigned char> red = render(text, 23, 1, 0, 0, false);
+        ASSERT_FALSE(white.empty()) << text;
+        ASSERT_EQ(red.size(), white.size()) << text;
+        size_t partial = 0;
+        for (size_t i = 0; i < white.size(); i += 4)
+        {
+            ASSERT_EQ(red[i + 3], white[i + 3]) << text << " at pixel " << i / 4;
+            ASSERT_EQ(white[i + 3], white[i + 0]) << text << " at pixel " << i / 4;
+            ASSERT_EQ(white[i + 3], white[i + 1]) << text << " at pixel " << i / 4;
+            ASSERT_EQ(white[i + 3], white[i + 2]) << text << " at pixel " << i / 4;
+            partial += white[i + 3] > 0 && white[i + 3] < 255;
+        }
+        EXPECT_GT(partial, 0u) << text << ": anti-aliased edges expected";
+    }
+}
+
+TEST(LabelGlyphCache, GlyphWiderThanItsBoxIsCutAtBothEdges)
+{
+    // One glyph centred in a box narrower than it (nothing to wrap): it hangs over both edges and
+    // is drawn up to them, on the first rendering and on the cached one.
+    const int kBoxWidth = 12, kBoxHeight = 48;
+    for (int pass = 0; pass < 2; pass++)
+    {
+        CCImage image;
+        ASSERT_TRUE(image.initWithStringShadowStroke("W", kBoxWidth, kBoxHeight, CCImage::kAlignCenter,
+                                                     "Arial", 40, 1, 1, 1));
+        ASSERT_EQ(kBoxWidth, image.getWidth());
+        ASSERT_EQ(kBoxHeight, image.getHeight());
+        const unsigned char* p = image.getData();
+        int firstColumn = 0, lastColumn = 0;
+        for (int y = 0; y < kBoxHeight; y++)
+        {
+            firstColumn += p[((size_t)y * kBoxWidth) * 4 + 3] > 128;
+            lastColumn += p[((size_t)y * kBoxWidth + kBoxWidth - 1) * 4 + 3] > 128;
+        }
+        EXPECT_GT(firstColumn, 1) << "pass " << pass;
+        EXPECT_GT(lastColumn, 1) << "pass " << pass;
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +21,9 @@
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
@@ -481,10 +485,11 @@ private:
     FontFace* m_pDefault;
 };
 
-// UTF-8 to code points; a malformed sequence becomes U+FFFD and reading goes on.
-std::vector<unsigned int> decodeUtf8(const char* text)
+// UTF-8 to code points (into out, emptied first); a malformed sequence becomes U+FFFD and reading
+// goes on.
+void decodeUtf8(const char* text, std::vector<unsigned int>& out)
 {
-    std::vector<unsigned int> out;
+    out.clear();
     const unsigned char* p = (const unsigned char*)text;
     while (*p)
     {
@@ -533,7 +538,6 @@ std::vector<unsigned int> decodeUtf8(const char* text)
         }
         out.push_back(c);
     }
-    return out;
 }
 
 // Characters a line may break before and after without a space (CJK ideographs, kana, Hangul,
@@ -554,15 +558,21 @@ struct Glyph
     FT_Pos x;       // 26.6 from the line's start, set when the line is made
 };
 
+// A line is the run [begin, end) of its layout's glyphs.
 struct Line
 {
-    std::vector<Glyph> glyphs;
+    size_t begin;
+    size_t end;
     int width; // pixels
 };
 
+// Kept between texts (see TextScratch): its vectors keep their capacity.
 struct TextLayout
 {
+    std::vector<Glyph> glyphs; // every line's glyphs, positioned in their line
     std::vector<Line> lines;
+    std::vector<unsigned int> codepoints;
+    std::vector<Glyph> paragraph;
     int ascent;
     int lineHeight;
     int width;
@@ -585,7 +595,7 @@ int ceil26(FT_Pos v)
     return (int)((v + 63) >> 6);
 }
 
-void emitLine(std::vector<Glyph>& glyphs, size_t begin, size_t end, bool trimTrailingSpaces,
+void emitLine(const std::vector<Glyph>& glyphs, size_t begin, size_t end, bool trimTrailingSpaces,
               TextLayout& layout)
 {
     if (trimTrailingSpaces)
@@ -596,6 +606,7 @@ void emitLine(std::vector<Glyph>& glyphs, size_t begin, size_t end, bool trimTra
         }
     }
     Line line;
+    line.begin = layout.glyphs.size();
     FT_Pos pen = 0;
     for (size_t i = begin; i < end; i++)
     {
@@ -606,8 +617,9 @@ void emitLine(std::vector<Glyph>& glyphs, size_t begin, size_t end, bool trimTra
         }
         g.x = pen;
         pen += g.advance;
-        line.glyphs.push_back(g);
+        layout.glyphs.push_back(g);
     }
+    line.end = layout.glyphs.size();
     line.width = ceil26(std::max<FT_Pos>(pen, 0));
     layout.lines.push_back(line);
 }
@@ -630,13 +642,16 @@ bool layoutText(FontLibrary& library, FontFace* primary, int pixelSize, const ch
     layout.ascent = ceil26(metrics.ascender);
     layout.lineHeight = layout.ascent + ceil26(-metrics.descender);
     layout.lines.clear();
+    layout.glyphs.clear();
 
-    std::vector<unsigned int> codepoints = decodeUtf8(text);
+    std::vector<unsigned int>& codepoints = layout.codepoints;
+    decodeUtf8(text, codepoints);
+    std::vector<Glyph>& glyphs = layout.paragraph;
     size_t pos = 0;
     while (true)
     {
         // One paragraph: up to the next "\n".
-        std::vector<Glyph> glyphs;
+        glyphs.clear();
         FontFace* previousFace = NULL;
         FT_UInt previousIndex = 0;
         for (; pos < codepoints.size() && codepoints[pos] != '\n'; pos++)
@@ -753,10 +768,26 @@ struct Coverage
     int height;
     std::vector<unsigned char> values;
 
-    Coverage(int w, int h) : width(w), height(h), values((size_t)w * h, 0) {}
+    Coverage() : width(0), height(0) {}
+
+    // w x h of nothing covered; the storage is kept from earlier texts.
+    void reset(int w, int h)
+    {
+        width = w;
+        height = h;
+        values.assign((size_t)w * h, 0);
+    }
 
     void blit(const FT_Bitmap& bitmap, int left, int top)
     {
+        // The glyph's columns inside the image.
+        int firstCol = std::max(0, -left);
+        int endCol = std::min((int)bitmap.width, width - left);
+        if (firstCol >= endCol)
+        {
+            return;
+        }
+        bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
         for (unsigned int row = 0; row < bitmap.rows; row++)
         {
             int y = top + (int)row;
@@ -765,25 +796,61 @@ struct Coverage
                 continue;
             }
             const unsigned char* src = bitmap.buffer + (long)row * bitmap.pitch;
-            for (unsigned int col = 0; col < bitmap.width; col++)
+            unsigned char* dst = values.data() + (size_t)y * width;
+            if (mono)
             {
-                int x = left + (int)col;
-                if (x < 0 || x >= width)
+                for (int col = firstCol; col < endCol; col++)
                 {
-                    continue;
+                    unsigned char v = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+                    dst[left + col] = std::max(dst[left + col], v);
                 }
-                unsigned char v;
-                if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-                {
-                    v = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-                }
-                else
-                {
-                    v = src[col];
-                }
-                unsigned char& dst = values[(size_t)y * width + x];
-                dst = std::max(dst, v);
             }
+            else
+            {
+                for (int col = firstCol; col < endCol; col++)
+                {
+                    dst[left + col] = std::max(dst[left + col], src[col]);
+                }
+            }
+        }
+    }
+};
+
+/**
+ * The buffers of one text's layout and coverage, kept from text to text (labels whose text
+ * changes every frame would otherwise allocate them each time). Used under the library's lock.
+ */
+struct TextScratch
+{
+    TextLayout layout;
+    Coverage fill;
+    Coverage stroke;
+
+    static TextScratch& instance()
+    {
+        // Never destroyed, like the library it goes with.
+        static TextScratch* scratch = new TextScratch();
+        return *scratch;
+    }
+
+    // Gives back the storage of a large text, so that one big label does not keep it for good.
+    void trim()
+    {
+        const size_t kKeepBytes = 256 << 10;
+        if (fill.values.capacity() > kKeepBytes)
+        {
+            std::vector<unsigned char>().swap(fill.values);
+        }
+        if (stroke.values.capacity() > kKeepBytes)
+        {
+            std::vector<unsigned char>().swap(stroke.values);
+        }
+        if (layout.glyphs.capacity() > 4096)
+        {
+            std::vector<Glyph>().swap(layout.glyphs);
+            std::vector<Glyph>().swap(layout.paragraph);
+            std::vector<unsigned int>().swap(layout.codepoints);
+            std::vector<Line>().swap(layout.lines);
         }
     }
 };
@@ -882,7 +949,14 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         return false;
     }
 
-    TextLayout layout;
+    TextScratch& scratch = TextScratch::instance();
+    // Runs before the lock is let go.
+    struct TrimOnExit
+    {
+        TextScratch& scratch;
+        ~TrimOnExit() { scratch.trim(); }
+    } trimOnExit = {scratch};
+    TextLayout& layout = scratch.layout;
     if (!layoutText(library, face, pixelSize, text, width, layout))
     {
         return false;
@@ -910,12 +984,14 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         top = (h - layout.height) / 2;
     }
 
-    Coverage fill(w, h);
+    Coverage& fill = scratch.fill;
+    fill.reset(w, h);
     Coverage* stroke = NULL;
     FT_Stroker stroker = NULL;
     if (style.stroke && style.strokeSize > 0)
     {
-        stroke = new Coverage(w, h);
+        stroke = &scratch.stroke;
+        stroke->reset(w, h);
         // The stroke is centred on the outline, as wide as its size; the fill covers its inner half.
         if (FT_Stroker_New(library.freeType(), &stroker) == 0)
         {
@@ -941,9 +1017,9 @@ bool renderText(const char* text, int width, int height, int align, const char* 
             left = (w - line.width) / 2;
         }
         int baseline = top + (int)l * layout.lineHeight + layout.ascent;
-        for (size_t i = 0; i < line.glyphs.size(); i++)
+        for (size_t i = line.begin; i < line.end; i++)
         {
-            const Glyph& g = line.glyphs[i];
+            const Glyph& g = layout.glyphs[i];
             int originX = left + (int)((g.x + 32) >> 6);
             renderGlyph(library, g.face, pixelSize, g.index, originX, baseline, fill, stroke, stroker);
         }
@@ -956,7 +1032,6 @@ bool renderText(const char* text, int width, int height, int align, const char* 
     unsigned char* out = (unsigned char*)malloc((size_t)w * h * 4);
     if (!out)
     {
-        delete stroke;
         CCLOG("cocos2d: CCImage: out of memory for a text image of %d x %d pixels", w, h);
         return false;
     }
@@ -971,8 +1046,12 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         // library's lock): labels changing every frame mostly share one colour.
         static float tableFill[3] = {-1.0f, -1.0f, -1.0f};
         static unsigned char table[256][4];
+        // True when every entry is its coverage in all four bytes (white text): each pixel is then
+        // its coverage repeated, which needs no table.
+        static bool tableIsCoverage = false;
         if (memcmp(tableFill, style.fill, sizeof(tableFill)) != 0)
         {
+            tableIsCoverage = true;
             for (int c = 0; c < 256; c++)
             {
                 float a = c / 255.0f;
@@ -981,15 +1060,42 @@ bool renderText(const char* text, int width, int height, int align, const char* 
                 for (int k = 0; k < 4; k++)
                 {
                     table[c][k] = toByte(px[k]);
+                    tableIsCoverage = tableIsCoverage && table[c][k] == c;
                 }
             }
             memcpy(tableFill, style.fill, sizeof(tableFill));
         }
         const unsigned char* cov = fill.values.data();
         size_t count = (size_t)w * h;
-        for (size_t at = 0; at < count; at++)
+        if (tableIsCoverage)
         {
-            memcpy(out + at * 4, table[cov[at]], 4);
+            size_t at = 0;
+#ifdef __SSE2__
+            // Sixteen pixels a step: each coverage byte widened to four.
+            for (; at + 16 <= count; at += 16)
+            {
+                __m128i c = _mm_loadu_si128((const __m128i*)(cov + at));
+                __m128i lo = _mm_unpacklo_epi8(c, c);
+                __m128i hi = _mm_unpackhi_epi8(c, c);
+                __m128i* dst = (__m128i*)(out + at * 4);
+                _mm_storeu_si128(dst + 0, _mm_unpacklo_epi16(lo, lo));
+                _mm_storeu_si128(dst + 1, _mm_unpackhi_epi16(lo, lo));
+                _mm_storeu_si128(dst + 2, _mm_unpacklo_epi16(hi, hi));
+                _mm_storeu_si128(dst + 3, _mm_unpackhi_epi16(hi, hi));
+            }
+#endif
+            for (; at < count; at++)
+            {
+                uint32_t v = cov[at] * 0x01010101u;
+                memcpy(out + at * 4, &v, 4);
+            }
+        }
+        else
+        {
+            for (size_t at = 0; at < count; at++)
+            {
+                memcpy(out + at * 4, table[cov[at]], 4);
+            }
         }
         *pixels = out;
         *outWidth = w;
@@ -1030,7 +1136,6 @@ bool renderText(const char* text, int width, int height, int align, const char* 
             dst[3] = toByte(px[3]);
         }
     }
-    delete stroke;
     *pixels = out;
     *outWidth = w;
     *outHeight = h;
@@ -1119,13 +1224,14 @@ bool CCImage::calculateStringWidth(const char* pText, int& width, int& height, E
     {
         return false;
     }
-    TextLayout layout;
+    TextLayout& layout = TextScratch::instance().layout;
     if (!layoutText(library, face, pixelSize, pText, 0, layout))
     {
         return false;
     }
     width = (int)(layout.width / scale);
     height = (int)(layout.height / scale);
+    TextScratch::instance().trim();
     return true;
 }
 
