@@ -233,8 +233,13 @@ bool CCGLProgram::updateUniformLocation(GLint location, const void* data, unsign
     {
         return false;
     }
-    // Collected sprite quads are drawn with the uniforms they were collected under.
-    ccGLFlushPendingDraws();
+    // Collected sprite quads are drawn with the uniforms they were collected under. Drawing them
+    // makes their program current; the value set here is for this one.
+    if (g_uQuadBatchPending)
+    {
+        ccQuadBatchDrawPending();
+        ccGLUseProgram(m_uProgram);
+    }
     std::vector<unsigned char>& cached = m_mapUniformCache[location];
     if (cached.size() == bytes && memcmp(cached.data(), data, bytes) == 0)
     {
