@@ -63,8 +63,8 @@ CCDirector::CCDirector(void)
       m_bNextDeltaTimeZero(false), m_eProjection(kCCDirectorProjectionDefault), m_fContentScaleFactor(1.0f),
       m_pNotificationNode(NULL), m_pProjectionDelegate(NULL), m_pScheduler(NULL), m_pActionManager(NULL),
       m_pTouchDispatcher(NULL), m_pKeypadDispatcher(NULL), m_pAccelerometer(NULL), m_fDeltaTime(0.0f),
-      m_fSpeed(1.0f), m_pBackgroundSprite(NULL), m_pLocationManager(NULL),
-      m_pFPSLabel(NULL), m_pSPFLabel(NULL), m_pDrawsLabel(NULL)
+      m_fSpeed(1.0f), m_pBackgroundSprite(NULL), m_pLocationManager(NULL), m_pFPSLabel(NULL),
+      m_pSPFLabel(NULL), m_pDrawsLabel(NULL)
 {
 }
 
@@ -172,6 +172,7 @@ void CCDirector::drawScene(void)
     {
         // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing
         // depth alone must keep every stencil byte. Nothing carries stencil bits across frames.
+        ccGLFlushPendingDraws();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
@@ -200,6 +201,7 @@ void CCDirector::drawScene(void)
         CCDialogHost::drawDialogs();
     }
 
+    ccGLFlushPendingDraws();
     if (m_bDisplayStats)
     {
         showStats();
@@ -207,6 +209,7 @@ void CCDirector::drawScene(void)
 
     kmGLPopMatrix();
 
+    ccGLFlushPendingDraws();
     m_uTotalFrames++;
 
     if (m_pobOpenGLView)
@@ -424,6 +427,7 @@ void CCDirector::setAlphaBlending(bool bOn)
 
 void CCDirector::setDepthTest(bool bOn)
 {
+    ccGLFlushPendingDraws();
     if (bOn)
     {
         glClearDepthf(1.0f);
@@ -832,7 +836,8 @@ void CCDirector::createStatsLabel()
         CCLabelAtlas* label = new CCLabelAtlas();
         // Digits keep their pixel size whatever the content scale.
         label->setIgnoreContentScaleFactor(true);
-        label->initWithString(initial[i], texture, kCCStatsGlyphWidth, kCCStatsGlyphHeight, kCCStatsFirstChar);
+        label->initWithString(initial[i], texture, kCCStatsGlyphWidth, kCCStatsGlyphHeight,
+                              kCCStatsFirstChar);
         *labels[i] = label;
     }
     texture->release();
@@ -965,6 +970,7 @@ void CCDirector::drawBackground()
     }
 
     // The whole frame, bars included, shows the image stretched over it.
+    ccGLFlushPendingDraws();
     glViewport(0, 0, (GLsizei)frame.width, (GLsizei)frame.height);
     CCSize content = m_pBackgroundSprite->getContentSize();
     kmGLMatrixMode(KM_GL_PROJECTION);

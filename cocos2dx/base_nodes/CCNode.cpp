@@ -8,6 +8,7 @@
 #include "kazmath/GL/matrix.h"
 #include "misc_nodes/CCCamera.h"
 #include "shaders/CCGLProgram.h"
+#include "shaders/ccGLStateCache.h"
 #include "support/CCPointExtension.h"
 #include "support/TransformUtils.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -724,6 +725,25 @@ void CCNode::draw(NodeVisitor* visitor)
     CC_UNUSED_PARAM(visitor);
 }
 
+namespace
+{
+// Depth of nested visits. When the outermost one returns, the sprite quads collected during it
+// are drawn: code outside the node tree may then use GL directly and find everything drawn.
+unsigned int s_uVisitDepth = 0;
+
+struct VisitDepthGuard
+{
+    VisitDepthGuard() { ++s_uVisitDepth; }
+    ~VisitDepthGuard()
+    {
+        if (--s_uVisitDepth == 0)
+        {
+            ccGLFlushPendingDraws();
+        }
+    }
+};
+} // namespace
+
 void CCNode::visit(NodeVisitor* visitor)
 {
     // Asked before anything else: a declined node is not transformed, drawn or changed at all.
@@ -737,6 +757,7 @@ void CCNode::visit(NodeVisitor* visitor)
         return;
     }
 
+    VisitDepthGuard depthGuard;
     kmGLPushMatrix();
 
     // An active grid takes what the node and its children draw and draws it through its vertices;

@@ -27,6 +27,7 @@ CCGridBase::~CCGridBase(void)
     // A grid dropped while it draws (its node freed inside its own visit) still gives GL back.
     if (m_bDrawing)
     {
+        ccGLFlushPendingDraws();
         glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)m_nOldFBO);
     }
     setActive(false);
@@ -36,6 +37,7 @@ CCGridBase::~CCGridBase(void)
 
 void CCGridBase::releaseFramebuffer(void)
 {
+    ccGLFlushPendingDraws();
     if (m_uFBO)
     {
         glDeleteFramebuffers(1, &m_uFBO);
@@ -136,6 +138,7 @@ bool CCGridBase::initWithSize(const CCSize& gridSize, CCTexture2D* pTexture, boo
     m_obStep.x = texSize.width / m_sGridSize.width;
     m_obStep.y = texSize.height / m_sGridSize.height;
 
+    ccGLFlushPendingDraws();
     // The framebuffer that draws into the texture; the one bound before stays bound.
     releaseFramebuffer();
     GLint oldFBO = 0;
@@ -181,6 +184,7 @@ void CCGridBase::setTextureFlipped(bool bFlipped)
 
 void CCGridBase::set2DProjection()
 {
+    ccGLFlushPendingDraws();
     CCSize size = CCDirector::sharedDirector()->getWinSizeInPixels();
     glViewport(0, 0, (GLsizei)size.width, (GLsizei)size.height);
     kmGLMatrixMode(KM_GL_PROJECTION);
@@ -229,6 +233,7 @@ void CCGridBase::loadWindowMatrices()
 
 void CCGridBase::beforeDraw(void)
 {
+    ccGLFlushPendingDraws();
     m_bDrawing = false;
     if (!m_uFBO || !m_pTexture)
     {
@@ -258,6 +263,7 @@ void CCGridBase::beforeDraw(void)
 
 void CCGridBase::afterDraw(CCNode* pTarget)
 {
+    ccGLFlushPendingDraws();
     CC_UNUSED_PARAM(pTarget);
     if (!m_bDrawing)
     {

@@ -1,4 +1,5 @@
 #include "CCClippingNode.h"
+#include "shaders/ccGLStateCache.h"
 #include "misc_nodes/CCNodeVisiting.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -200,6 +201,7 @@ void CCClippingNode::visit(NodeVisitor* visitor)
     // This node's bit and the bits of the clipping nodes it is drawn inside.
     const GLint maskLayerAndBelow = maskLayer | (maskLayer - 1);
 
+    ccGLFlushPendingDraws();
     StencilState saved;
     saved.save();
     GLboolean depthWrite = GL_TRUE;
@@ -239,6 +241,7 @@ void CCClippingNode::visit(NodeVisitor* visitor)
     m_pStencil->visit(visitor);
     kmGLPopMatrix();
 
+    ccGLFlushPendingDraws();
     glDepthMask(depthWrite);
 
     // Children show only where this bit and every outer one are set.
@@ -247,6 +250,7 @@ void CCClippingNode::visit(NodeVisitor* visitor)
 
     ccVisitNodeUnasked(this, visitor);
 
+    ccGLFlushPendingDraws();
     saved.restore();
     s_layer--;
 }

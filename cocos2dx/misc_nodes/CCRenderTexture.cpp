@@ -78,6 +78,7 @@ CCRenderTexture::~CCRenderTexture()
 
 void CCRenderTexture::releaseGLObjects()
 {
+    ccGLFlushPendingDraws();
     if (m_uFBO)
     {
         glDeleteFramebuffers(1, &m_uFBO);
@@ -121,6 +122,7 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
 bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelFormat eFormat,
                                              GLuint uDepthStencilFormat)
 {
+    ccGLFlushPendingDraws();
     CCAssert(eFormat != kCCTexture2DPixelFormat_A8,
              "only RGB and RGBA formats are valid for a render texture");
     if (!CCNode::init())
@@ -250,6 +252,7 @@ void CCRenderTexture::setSprite(CCSprite* pSprite)
 
 void CCRenderTexture::begin()
 {
+    ccGLFlushPendingDraws();
     if (!m_pTexture)
     {
         return;
@@ -319,6 +322,7 @@ void CCRenderTexture::beginWithClear(float r, float g, float b, float a, float d
 
 void CCRenderTexture::clearWith(GLbitfield flags, const ccColor4F& color, float depthValue, int stencilValue)
 {
+    ccGLFlushPendingDraws();
     GLfloat oldColor[4] = {0, 0, 0, 0};
     GLfloat oldDepth = 0;
     GLint oldStencil = 0;
@@ -354,6 +358,7 @@ void CCRenderTexture::clearWith(GLbitfield flags, const ccColor4F& color, float 
 
 void CCRenderTexture::end()
 {
+    ccGLFlushPendingDraws();
     if (!m_pTexture)
     {
         return;
@@ -434,6 +439,7 @@ void CCRenderTexture::draw(NodeVisitor* visitor)
 
 CCImage* CCRenderTexture::newCCImage(bool flipImage)
 {
+    ccGLFlushPendingDraws();
     if (!m_pTexture || !m_uFBO)
     {
         return NULL;

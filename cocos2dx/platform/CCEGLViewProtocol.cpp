@@ -1,4 +1,5 @@
 #include "CCEGLViewProtocol.h"
+#include "shaders/ccGLStateCache.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "ccMacros.h"
@@ -162,6 +163,7 @@ void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate)
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
+    ccGLFlushPendingDraws();
     glViewport((GLint)(x * m_fScaleX + m_obViewPortRect.origin.x),
                (GLint)(y * m_fScaleY + m_obViewPortRect.origin.y), (GLsizei)(w * m_fScaleX),
                (GLsizei)(h * m_fScaleY));
@@ -169,6 +171,7 @@ void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
 {
+    ccGLFlushPendingDraws();
     glScissor((GLint)(x * m_fScaleX + m_obViewPortRect.origin.x),
               (GLint)(y * m_fScaleY + m_obViewPortRect.origin.y), (GLsizei)(w * m_fScaleX),
               (GLsizei)(h * m_fScaleY));

@@ -29,8 +29,8 @@ const char* const kBuiltinsHeader = "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
 } // namespace
 
 CCGLProgram::CCGLProgram()
-    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false), m_hasShaderCompiler(true),
-      m_uUniformUploads(0)
+    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_bUsesTime(false), m_bQuadBatchable(false),
+      m_hasShaderCompiler(true), m_uUniformUploads(0)
 {
     for (int i = 0; i < kCCUniform_MAX; i++)
     {
@@ -47,8 +47,10 @@ CCGLProgram::~CCGLProgram()
 bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
                                                 const GLchar* fShaderByteArray)
 {
-    // Initialising again in the same context replaces the old objects.
+    // Initialising again in the same context replaces the old objects. Other sources are not
+    // the built-in sprite program any more, whatever key the program is kept under.
     deleteObjects();
+    m_bQuadBatchable = false;
     m_uProgram = glCreateProgram();
 
     if (vShaderByteArray && !compileShader(&m_uVertShader, GL_VERTEX_SHADER, vShaderByteArray))
@@ -231,6 +233,13 @@ bool CCGLProgram::updateUniformLocation(GLint location, const void* data, unsign
     {
         return false;
     }
+    // Collected sprite quads are drawn with the uniforms they were collected under. Drawing them
+    // makes their program current; the value set here is for this one.
+    if (g_uQuadBatchPending)
+    {
+        ccQuadBatchDrawPending();
+        ccGLUseProgram(m_uProgram);
+    }
     std::vector<unsigned char>& cached = m_mapUniformCache[location];
     if (cached.size() == bytes && memcmp(cached.data(), data, bytes) == 0)
     {
@@ -389,10 +398,15 @@ void CCGLProgram::setUniformsForBuiltins()
     kmGLGetMatrix(KM_GL_PROJECTION, &matrixP);
     kmGLGetMatrix(KM_GL_MODELVIEW, &matrixMV);
     kmMat4Multiply(&matrixMVP, &matrixP, &matrixMV);
+    setUniformsForBuiltins(matrixP, matrixMV, matrixMVP);
+}
 
-    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformPMatrix], matrixP.mat, 1);
-    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVMatrix], matrixMV.mat, 1);
-    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVPMatrix], matrixMVP.mat, 1);
+void CCGLProgram::setUniformsForBuiltins(const kmMat4& matrixP, const kmMat4& matrixMV,
+                                         const kmMat4& matrixMVP)
+{
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformPMatrix], const_cast<GLfloat*>(matrixP.mat), 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVMatrix], const_cast<GLfloat*>(matrixMV.mat), 1);
+    setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVPMatrix], const_cast<GLfloat*>(matrixMVP.mat), 1);
 
     if (m_bUsesTime)
     {

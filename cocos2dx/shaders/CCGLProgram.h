@@ -4,6 +4,7 @@
 #include "CCGL.h"
 #include "ccMacros.h"
 #include "cocoa/CCObject.h"
+#include "kazmath/mat4.h"
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -113,6 +114,8 @@ public:
     // Sends the projection, model-view and their product from the matrix stack, plus the time
     // and random uniforms when the program uses them. The program must be in use.
     void setUniformsForBuiltins();
+    // Same with given matrices instead of the matrix stack's.
+    void setUniformsForBuiltins(const kmMat4& matrixP, const kmMat4& matrixMV, const kmMat4& matrixMVP);
     // Older name of setUniformsForBuiltins.
     void setUniformForModelViewProjectionMatrix();
 
@@ -127,6 +130,10 @@ public:
 
     inline GLuint getProgram() { return m_uProgram; }
 
+    // True for the built-in position-texture-colour program only: sprites using it may be drawn
+    // together, as no node sets uniforms of its own on it.
+    bool isQuadBatchable() const { return m_bQuadBatchable; }
+    void setQuadBatchable(bool batchable) { m_bQuadBatchable = batchable; }
     // Number of uniform updates that actually reached GL (the rest were filtered by the cache).
     unsigned int getUniformUploadCount() const { return m_uUniformUploads; }
 
@@ -145,6 +152,7 @@ private:
     GLint m_uUniforms[kCCUniform_MAX];
     std::unordered_map<GLint, std::vector<unsigned char>> m_mapUniformCache;
     bool m_bUsesTime;
+    bool m_bQuadBatchable;
     bool m_hasShaderCompiler;
     unsigned int m_uUniformUploads;
     std::string m_strLog;

@@ -2,6 +2,7 @@
 #include "ccMacros.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccShaders.h"
+#include "shaders/ccGLStateCache.h"
 
 #include <cstring>
 
@@ -47,6 +48,8 @@ CCShaderCache* CCShaderCache::sharedShaderCache()
 
 void CCShaderCache::purgeSharedShaderCache()
 {
+    // Collected quads refer to a program of the cache.
+    ccGLFlushPendingDraws();
     CC_SAFE_RELEASE_NULL(s_pSharedShaderCache);
 }
 
@@ -99,6 +102,7 @@ void CCShaderCache::loadDefaultShader(CCGLProgram* p, int type)
     case kCCShaderType_PositionTextureColor:
         p->initWithVertexShaderByteArray(ccPositionTextureColor_vert, ccPositionTextureColor_frag);
         bindColor = bindTexCoord = true;
+        p->setQuadBatchable(true);
         break;
     case kCCShaderType_PositionTextureColorAlphaTest:
         p->initWithVertexShaderByteArray(ccPositionTextureColor_vert, ccPositionTextureColorAlphaTest_frag);

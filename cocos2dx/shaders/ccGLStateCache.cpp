@@ -41,6 +41,7 @@ void setBlending(GLenum sfactor, GLenum dfactor)
 
 void ccGLInvalidateStateCache(void)
 {
+    ccGLFlushPendingDraws();
     kmGLFreeAll();
     s_uCurrentProjectionMatrix = (GLuint)-1;
     for (int i = 0; i < 3; i++)
@@ -61,6 +62,7 @@ void ccGLInvalidateStateCache(void)
 
 void ccGLDeleteProgram(GLuint program)
 {
+    ccGLFlushPendingDraws();
 #if CC_ENABLE_GL_STATE_CACHE
     if (program == s_uCurrentShaderProgram)
     {
@@ -72,6 +74,7 @@ void ccGLDeleteProgram(GLuint program)
 
 void ccGLUseProgram(GLuint program)
 {
+    ccGLFlushPendingDraws();
 #if CC_ENABLE_GL_STATE_CACHE
     if (program != s_uCurrentShaderProgram)
     {
@@ -85,6 +88,7 @@ void ccGLUseProgram(GLuint program)
 
 void ccGLBlendFunc(GLenum sfactor, GLenum dfactor)
 {
+    ccGLFlushPendingDraws();
 #if CC_ENABLE_GL_STATE_CACHE
     if (sfactor != s_eBlendingSource || dfactor != s_eBlendingDest)
     {
@@ -99,6 +103,7 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor)
 
 void ccGLBlendResetToCache(void)
 {
+    ccGLFlushPendingDraws();
     glBlendEquation(GL_FUNC_ADD);
 #if CC_ENABLE_GL_STATE_CACHE
     if (s_eBlendingSource != (GLenum)-1)
@@ -112,6 +117,7 @@ void ccGLBlendResetToCache(void)
 
 void ccSetProjectionMatrixDirty(void)
 {
+    ccGLFlushPendingDraws();
     s_uCurrentProjectionMatrix = (GLuint)-1;
 }
 
@@ -122,6 +128,7 @@ void ccGLBindTexture2D(GLuint textureId)
 
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId)
 {
+    ccGLFlushPendingDraws();
 #if CC_ENABLE_GL_STATE_CACHE
     if (textureUnit >= (GLuint)kCCMaxActiveTexture)
     {
@@ -155,6 +162,7 @@ void ccGLDeleteTexture(GLuint textureId)
 
 void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId)
 {
+    ccGLFlushPendingDraws();
 #if CC_ENABLE_GL_STATE_CACHE
     // GL unbinds a deleted texture from every unit; the cache must forget it everywhere too, or
     // a new texture that reuses the name would never be bound.
@@ -177,6 +185,7 @@ void ccGLBindVAO(GLuint vaoId)
 
 void ccGLEnable(ccGLServerState flags)
 {
+    ccGLFlushPendingDraws();
 #if CC_ENABLE_GL_STATE_CACHE
     s_eGLServerState = flags;
 #else
@@ -186,6 +195,7 @@ void ccGLEnable(ccGLServerState flags)
 
 void ccGLEnableVertexAttribs(unsigned int flags)
 {
+    ccGLFlushPendingDraws();
     // Attribute indices match kCCVertexAttrib_Position, _Color and _TexCoords (0, 1, 2).
     static const unsigned int bits[3] = {kCCVertexAttribFlag_Position, kCCVertexAttribFlag_Color,
                                          kCCVertexAttribFlag_TexCoords};

@@ -26,6 +26,20 @@ typedef enum
     CC_GL_ALL = 0,
 } ccGLServerState;
 
+// Sprites that draw themselves are collected and drawn together (see ccQuadBatch.h). Anything
+// that draws or changes GL state without going through this cache or CCGLProgram must call this
+// first, so that what was collected reaches the framebuffer before the change. Every function
+// below calls it.
+extern unsigned int g_uQuadBatchPending;
+void CC_DLL ccQuadBatchDrawPending(void);
+inline void ccGLFlushPendingDraws(void)
+{
+    if (g_uQuadBatchPending)
+    {
+        ccQuadBatchDrawPending();
+    }
+}
+
 // Forgets every cached value (and the matrix stacks), so the next call of each function below talks
 // to GL again. Needed after a new context is made or after foreign code changed GL state.
 void CC_DLL ccGLInvalidateStateCache(void);

@@ -4,6 +4,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadBatch.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
@@ -778,11 +779,20 @@ void CCSprite::draw(NodeVisitor* visitor)
         return;
     }
 
+    // With the built-in program nothing but the texture, blend function and matrices tells one
+    // sprite's draw from another's: the quad joins the renderer's current run of such quads.
+    const GLuint texture = m_pobTexture != NULL ? m_pobTexture->getName() : 0;
+    if (m_pShaderProgram->isQuadBatchable() &&
+        ccQuadBatchAdd(m_pShaderProgram, texture, m_sBlendFunc, (int)m_eGLServerState, m_sQuad))
+    {
+        return;
+    }
+
     CC_NODE_DRAW_SETUP();
 
     ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
 
-    ccGLBindTexture2D(m_pobTexture != NULL ? m_pobTexture->getName() : 0);
+    ccGLBindTexture2D(texture);
 
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
 

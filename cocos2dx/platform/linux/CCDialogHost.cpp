@@ -1,4 +1,5 @@
 #include "CCDialogHost.h"
+#include "shaders/ccGLStateCache.h"
 
 #include "CCClock.h"
 #include "CCCommon.h"
@@ -190,6 +191,7 @@ public:
         }
         CCPoint a = convertToWorldSpace(CCPointZero);
         CCPoint b = convertToWorldSpace(ccp(getContentSize().width, getContentSize().height));
+        ccGLFlushPendingDraws();
         GLint previous[4];
         glGetIntegerv(GL_SCISSOR_BOX, previous);
         GLboolean wasOn = glIsEnabled(GL_SCISSOR_TEST);
@@ -197,6 +199,7 @@ public:
         glScissor((GLint)floorf(std::min(a.x, b.x)), (GLint)floorf(std::min(a.y, b.y)),
                   (GLsizei)ceilf(fabsf(b.x - a.x)), (GLsizei)ceilf(fabsf(b.y - a.y)));
         CCNode::visit(visitor);
+        ccGLFlushPendingDraws();
         glScissor(previous[0], previous[1], previous[2], previous[3]);
         if (!wasOn)
         {
@@ -952,6 +955,7 @@ void CCDialogHost::draw()
     CCSize frame = view->getFrameSize();
 
     // Frame pixels as points, over the whole frame whatever the game's viewport.
+    ccGLFlushPendingDraws();
     glViewport(0, 0, (GLsizei)frame.width, (GLsizei)frame.height);
     GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -970,6 +974,7 @@ void CCDialogHost::draw()
         pDialog->root()->visit();
     }
 
+    ccGLFlushPendingDraws();
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();
     kmGLMatrixMode(KM_GL_MODELVIEW);

@@ -429,6 +429,7 @@ bool CCEGLView::initWindow(int width, int height)
 
 void CCEGLView::destroyContext()
 {
+    ccGLFlushPendingDraws();
     m_bReady = false;
     if (m_pContext || m_pGLContext)
     {
@@ -473,6 +474,7 @@ void CCEGLView::end()
 
 void CCEGLView::swapBuffers()
 {
+    ccGLFlushPendingDraws();
     if (!m_bReady)
     {
         return;
@@ -546,6 +548,7 @@ void CCEGLView::setIMEKeyboardState(bool bOpen)
 
 bool CCEGLView::resizeDrawable(int width, int height)
 {
+    ccGLFlushPendingDraws();
     if (width <= 0 || height <= 0 || !m_bReady)
     {
         return false;
@@ -619,11 +622,13 @@ void CCEGLView::setViewName(const char* pszViewName)
 
 void CCEGLView::bindDefaultFramebuffer()
 {
+    ccGLFlushPendingDraws();
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
 }
 
 bool CCEGLView::readPixels(int x, int y, int width, int height, unsigned char* outRGBA)
 {
+    ccGLFlushPendingDraws();
     CCSize drawable = getDrawableSize();
     int frameW = (int)drawable.width, frameH = (int)drawable.height;
     if (!m_bReady || !outRGBA || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > frameW ||

@@ -1,4 +1,5 @@
 #include "CCScrollView.h"
+#include "shaders/ccGLStateCache.h"
 #include "CCScrollViewScriptBridge.h"
 
 #include "CCDirector.h"
@@ -555,6 +556,7 @@ CCRect CCScrollView::getViewRect()
 
 void CCScrollView::beforeDraw()
 {
+    ccGLFlushPendingDraws();
     CCEGLView* pView = CCDirector::sharedDirector()->getOpenGLView();
     if (!m_bClippingToBounds || !pView)
     {
@@ -572,9 +574,9 @@ void CCScrollView::beforeDraw()
             float x = std::max(frame.origin.x, m_tParentScissorRect.origin.x);
             float y = std::max(frame.origin.y, m_tParentScissorRect.origin.y);
             float xx = std::min(frame.origin.x + frame.size.width,
-                           m_tParentScissorRect.origin.x + m_tParentScissorRect.size.width);
+                                m_tParentScissorRect.origin.x + m_tParentScissorRect.size.width);
             float yy = std::min(frame.origin.y + frame.size.height,
-                           m_tParentScissorRect.origin.y + m_tParentScissorRect.size.height);
+                                m_tParentScissorRect.origin.y + m_tParentScissorRect.size.height);
             pView->setScissorInPoints(x, y, xx - x, yy - y);
         }
     }
@@ -587,6 +589,7 @@ void CCScrollView::beforeDraw()
 
 void CCScrollView::afterDraw()
 {
+    ccGLFlushPendingDraws();
     CCEGLView* pView = CCDirector::sharedDirector()->getOpenGLView();
     if (!m_bClippingToBounds || !pView)
     {
