@@ -115,7 +115,7 @@ std::vector<unsigned char> convertPixels(const unsigned char* src, size_t count,
 CCTexture2D::CCTexture2D()
     : m_ePixelFormat(kCCTexture2DPixelFormat_Default), m_uPixelsWide(0), m_uPixelsHigh(0), m_uName(0),
       m_fMaxS(0.0f), m_fMaxT(0.0f), m_bHasPremultipliedAlpha(false), m_bHasMipmaps(false),
-      m_pShaderProgram(NULL)
+      m_pShaderProgram(NULL), m_bDefaultProgramPending(false)
 {
 }
 
@@ -186,11 +186,22 @@ void CCTexture2D::setMaxT(GLfloat maxT)
 
 CCGLProgram* CCTexture2D::getShaderProgram()
 {
+    if (m_bDefaultProgramPending)
+    {
+        setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
+    }
     return m_pShaderProgram;
+}
+
+void CCTexture2D::useDefaultProgramWhenAsked()
+{
+    CC_SAFE_RELEASE_NULL(m_pShaderProgram);
+    m_bDefaultProgramPending = true;
 }
 
 void CCTexture2D::setShaderProgram(CCGLProgram* pShaderProgram)
 {
+    m_bDefaultProgramPending = false;
     CC_SAFE_RETAIN(pShaderProgram);
     CC_SAFE_RELEASE(m_pShaderProgram);
     m_pShaderProgram = pShaderProgram;
@@ -336,7 +347,7 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
 
-    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
+    useDefaultProgramWhenAsked();
     return true;
 }
 
@@ -419,13 +430,14 @@ void CCTexture2D::drawAtPoint(const CCPoint& point)
     GLfloat vertices[] = {point.x, point.y,          width + point.x, point.y,
                           point.x, height + point.y, width + point.x, height + point.y};
 
-    if (!m_pShaderProgram)
+    CCGLProgram* program = getShaderProgram();
+    if (!program)
     {
         return;
     }
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
-    m_pShaderProgram->use();
-    m_pShaderProgram->setUniformsForBuiltins();
+    program->use();
+    program->setUniformsForBuiltins();
 
     ccGLBindTexture2D(m_uName);
 
@@ -447,13 +459,14 @@ void CCTexture2D::drawInRect(const CCRect& rect)
                           rect.origin.x + rect.size.width,
                           rect.origin.y + rect.size.height};
 
-    if (!m_pShaderProgram)
+    CCGLProgram* program = getShaderProgram();
+    if (!program)
     {
         return;
     }
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_TexCoords);
-    m_pShaderProgram->use();
-    m_pShaderProgram->setUniformsForBuiltins();
+    program->use();
+    program->setUniformsForBuiltins();
 
     ccGLBindTexture2D(m_uName);
 
@@ -537,7 +550,7 @@ bool CCTexture2D::initWithPVRFile(const char* file)
             pvr->isForcePremultipliedAlpha() ? pvr->hasPremultipliedAlpha() : g_PVRHaveAlphaPremultiplied;
         m_ePixelFormat = pvr->getFormat();
         m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
-        setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
+        useDefaultProgramWhenAsked();
         setAntiAliasTexParameters();
     }
     else

@@ -136,6 +136,12 @@ protected:
     std::string m_strDescription;
 
     CC_PROPERTY(CCGLProgram*, m_pShaderProgram, ShaderProgram);
+
+private:
+    // The built-in program is fetched when first asked for: most textures are only drawn by
+    // sprites, and each program fetched at start is a shader link.
+    void useDefaultProgramWhenAsked();
+    bool m_bDefaultProgramPending;
 };
 
 NS_CC_END

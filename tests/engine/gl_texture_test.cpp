@@ -166,6 +166,22 @@ TEST_F(GLTextureTest, BuiltInProgramsAreMadeOnceWhenFirstAskedFor)
     CCShaderCache::purgeSharedShaderCache();
 }
 
+TEST_F(GLTextureTest, ATextureDrawsWithTheBuiltInProgramUntilAGameSetsItsOwn)
+{
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    const unsigned char pixel[4] = {255, 255, 255, 255};
+    CCTexture2D* texture = new CCTexture2D();
+    ASSERT_TRUE(texture->initWithData(pixel, kCCTexture2DPixelFormat_RGBA8888, 1, 1, CCSizeMake(1, 1)));
+    // The built-in program is fetched only when asked for; a game's own program set before that wins.
+    CCGLProgram* own = cache->programForKey(kCCShader_PositionTextureA8Color);
+    texture->setShaderProgram(own);
+    EXPECT_EQ(texture->getShaderProgram(), own);
+    // Making the texture again gives it the built-in program again.
+    ASSERT_TRUE(texture->initWithData(pixel, kCCTexture2DPixelFormat_RGBA8888, 1, 1, CCSizeMake(1, 1)));
+    EXPECT_EQ(texture->getShaderProgram(), cache->programForKey(kCCShader_PositionTexture));
+    texture->release();
+}
+
 TEST_F(GLTextureTest, UniformCacheSkipsRepeatedValuesButNeverAChange)
 {
     CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_Position_uColor);
