@@ -19,15 +19,6 @@ namespace
 {
 
 // startAnimation hands the interval to the application, so one must exist.
-class QuietApp : public CCApplication
-{
-public:
-    virtual bool applicationDidFinishLaunching() { return true; }
-    virtual void applicationDidEnterBackground() {}
-    virtual void applicationWillEnterForeground() {}
-    virtual void restart() {}
-};
-
 const int kFrameW = 200;
 const int kFrameH = 100;
 
@@ -45,7 +36,7 @@ protected:
         m_pTemp.reset(new TempDir());
         m_dir = m_pTemp->path();
         ASSERT_FALSE(m_dir.empty());
-        m_app.reset(new QuietApp());
+        m_app.reset(new gltest::QuietApp());
         CCClock::setCurrent(&m_clock);
 
         m_pDirector = CCDirector::sharedDirector();
@@ -105,7 +96,7 @@ protected:
 
     CCEGLView* m_pView = NULL;
     CCDirector* m_pDirector = NULL;
-    std::unique_ptr<QuietApp> m_app;
+    std::unique_ptr<gltest::QuietApp> m_app;
     CCManualClock m_clock;
     std::unique_ptr<TempDir> m_pTemp;
     std::string m_dir;

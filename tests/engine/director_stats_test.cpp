@@ -19,15 +19,6 @@ using namespace cocos2d;
 namespace
 {
 
-class QuietApp : public CCApplication
-{
-public:
-    virtual bool applicationDidFinishLaunching() { return true; }
-    virtual void applicationDidEnterBackground() {}
-    virtual void applicationWillEnterForeground() {}
-    virtual void restart() {}
-};
-
 // The labels are the director's own; a member pointer taken in a subclass reaches them.
 struct StatsLabels : public CCDirector
 {
@@ -48,7 +39,7 @@ protected:
         CCDirector::sharedDirector()->mainLoop();
         m_pView = gltest::headlessView(kW, kH);
         GLTEST_REQUIRE_VIEW(m_pView);
-        m_app.reset(new QuietApp());
+        m_app.reset(new gltest::QuietApp());
         CCClock::setCurrent(&m_clock);
         m_pDirector = CCDirector::sharedDirector();
         m_pView->setDesignResolutionSize(kW, kH, kResolutionShowAll);
@@ -125,7 +116,7 @@ protected:
 
     CCEGLView* m_pView = NULL;
     CCDirector* m_pDirector = NULL;
-    std::unique_ptr<QuietApp> m_app;
+    std::unique_ptr<gltest::QuietApp> m_app;
     CCManualClock m_clock;
 };
 

@@ -189,15 +189,23 @@ TEST(GLHeadless, ConfigurationReadsTheContextsLimits)
     EXPECT_EQ(conf->supportsPackedDepthStencil(), conf->checkForGLExtension("GL_OES_packed_depth_stencil"));
 }
 
-TEST(GLHeadless, EndedViewCanBeMadeAgainWithAWorkingContext)
+namespace
 {
-    CCEGLView* view = gltest::headlessView(16, 16);
-    GLTEST_REQUIRE_VIEW(view);
-    // Everything tied to the old context goes with it.
+// Ends the view; everything tied to its context goes with it.
+void endViewAndWhatItHolds(CCEGLView* view)
+{
     ccDrawFree();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     view->end();
+}
+} // namespace
+
+TEST(GLHeadless, EndedViewCanBeMadeAgainWithAWorkingContext)
+{
+    CCEGLView* view = gltest::headlessView(16, 16);
+    GLTEST_REQUIRE_VIEW(view);
+    endViewAndWhatItHolds(view);
     EXPECT_FALSE(CCEGLView::hasSharedOpenGLView());
 
     CCEGLView::setStartupOptions(true, 24, 12);
@@ -222,10 +230,7 @@ TEST(GLHeadless, AViewMadeAfterADriverWarmUpDraws)
     // With a view in place a warm-up has nothing to do.
     CCEGLView::warmUpDriver();
     EXPECT_EQ(view, CCEGLView::sharedOpenGLView());
-    ccDrawFree();
-    CCTextureCache::purgeSharedTextureCache();
-    CCShaderCache::purgeSharedShaderCache();
-    view->end();
+    endViewAndWhatItHolds(view);
     ASSERT_FALSE(CCEGLView::hasSharedOpenGLView());
 
     // The display the warm-up initialises on its thread is the one the view takes over.

@@ -2,6 +2,7 @@
 #ifndef KESTREL_TESTS_GL_SUPPORT_H
 #define KESTREL_TESTS_GL_SUPPORT_H
 
+#include "CCApplication.h"
 #include "CCEGLView.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
@@ -44,6 +45,16 @@ inline void pixelProjection(int width, int height)
     glDisable(GL_DEPTH_TEST);
     cocos2d::ccGLBlendFunc(GL_ONE, GL_ZERO);
 }
+
+// An application that does nothing of its own: tests that run the director's frames need one.
+class QuietApp : public cocos2d::CCApplication
+{
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    void restart() override {}
+};
 
 // A fresh temporary folder for files a test writes.
 inline std::string tempDir()

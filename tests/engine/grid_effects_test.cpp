@@ -45,15 +45,6 @@ GLint currentFramebuffer()
     return fbo;
 }
 
-class QuietApp : public CCApplication
-{
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-    void restart() override {}
-};
-
 // A headless 480x320 view (one pixel per point), the default 3D projection, a manual clock.
 class GridFixture : public ::testing::Test
 {
@@ -67,7 +58,7 @@ protected:
         CCDirector::sharedDirector()->mainLoop();
         view = gltest::headlessView(kW, kH);
         GLTEST_REQUIRE_VIEW(view);
-        app.reset(new QuietApp());
+        app.reset(new gltest::QuietApp());
         view->setDesignResolutionSize(kW, kH, kResolutionExactFit);
         director = CCDirector::sharedDirector();
         director->setOpenGLView(view);
@@ -158,7 +149,7 @@ protected:
     }
 
     CCManualClock clock;
-    std::unique_ptr<QuietApp> app;
+    std::unique_ptr<gltest::QuietApp> app;
     CCEGLView* view = nullptr;
     CCDirector* director = nullptr;
 };

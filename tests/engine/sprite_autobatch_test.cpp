@@ -421,15 +421,6 @@ TEST_F(SpriteAutoBatchTest, DrawingDirectlyWhileQuadsWaitAbortsInDebugBuilds)
 
 // A grid on a parent: what is drawn before the parent stays out of the grid, what the parent's
 // children draw goes through it, what comes after is drawn over it.
-class QuietApp : public CCApplication
-{
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-    void restart() override {}
-};
-
 class SpriteAutoBatchGridTest : public SpriteTest
 {
 protected:
@@ -442,7 +433,7 @@ protected:
         }
         CCDirector::sharedDirector()->end();
         CCDirector::sharedDirector()->mainLoop();
-        app.reset(new QuietApp());
+        app.reset(new gltest::QuietApp());
         view->setDesignResolutionSize(kViewSize, kViewSize, kResolutionExactFit);
         director = CCDirector::sharedDirector();
         director->setOpenGLView(view);
@@ -461,7 +452,7 @@ protected:
         SpriteTest::TearDown();
     }
 
-    std::unique_ptr<QuietApp> app;
+    std::unique_ptr<gltest::QuietApp> app;
     CCDirector* director = NULL;
 };
 
