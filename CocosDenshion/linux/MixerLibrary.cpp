@@ -75,6 +75,22 @@ const MixerLibrary& library()
     static const MixerLibrary s_library = open();
     return s_library;
 }
+
+// A loader that owns its source closes it, whether the library is there or not.
+template <typename Result>
+Result* loadOwningSource(Result*(SDLCALL* load)(SDL_RWops*, int), SDL_RWops* src, int freesrc)
+{
+    if (!load)
+    {
+        if (src && freesrc)
+        {
+            SDL_RWclose(src);
+        }
+        SDL_SetError("SDL2_mixer is not available");
+        return nullptr;
+    }
+    return load(src, freesrc);
+}
 } // namespace
 
 extern "C"
@@ -103,35 +119,16 @@ extern "C"
     KESTREL_MIXER_FUNCTIONS(KESTREL_MIXER_DEFINE)
     KESTREL_MIXER_PROCEDURES(KESTREL_MIXER_PROCEDURE_DEFINE)
 
-    // A loader that owns its source closes it, whether the library is there or not.
     Mix_Music* SDLCALL Mix_LoadMUS_RW(SDL_RWops* src, int freesrc)
     {
         const MixerLibrary& lib = library();
-        if (!lib.loaded)
-        {
-            if (src && freesrc)
-            {
-                SDL_RWclose(src);
-            }
-            SDL_SetError("SDL2_mixer is not available");
-            return nullptr;
-        }
-        return lib.Mix_LoadMUS_RW(src, freesrc);
+        return loadOwningSource(lib.loaded ? lib.Mix_LoadMUS_RW : nullptr, src, freesrc);
     }
 
     Mix_Chunk* SDLCALL Mix_LoadWAV_RW(SDL_RWops* src, int freesrc)
     {
         const MixerLibrary& lib = library();
-        if (!lib.loaded)
-        {
-            if (src && freesrc)
-            {
-                SDL_RWclose(src);
-            }
-            SDL_SetError("SDL2_mixer is not available");
-            return nullptr;
-        }
-        return lib.Mix_LoadWAV_RW(src, freesrc);
+        return loadOwningSource(lib.loaded ? lib.Mix_LoadWAV_RW : nullptr, src, freesrc);
     }
 
 } // extern "C"
