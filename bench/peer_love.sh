@@ -26,38 +26,11 @@ if [ ! -x "$KESTREL" ] || [ ! -x "$PACK" ]; then
     exit 1
 fi
 
-WORK=$(mktemp -d)
-XVFB_PID=
-cleanup()
-{
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    fi
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+. bench/lib/xvfb.sh
 
 "$PACK" -q bench/peer_love/kestrel "$WORK/game"
 
-# A display number nobody uses.
-DISPLAY_NUM=
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        DISPLAY_NUM=$n
-        break
-    fi
-done
-if [ -z "$DISPLAY_NUM" ]; then
-    echo "peer_love: no free X display number" >&2
-    exit 1
-fi
-Xvfb ":$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break
-    sleep 0.1
-done
+xvfb_start
 
 export LIBGL_ALWAYS_SOFTWARE=1
 export vblank_mode=0
@@ -70,10 +43,10 @@ run_one()
     local frames=$((PEER_LAST + 2))
     case $name in
     love)
-        DISPLAY=":$DISPLAY_NUM" PEER_SCENE=$scene PEER_OUT=$out love bench/peer_love/love >"$WORK/run.log" 2>&1 || true
+        PEER_SCENE=$scene PEER_OUT=$out love bench/peer_love/love >"$WORK/run.log" 2>&1 || true
         ;;
     window)
-        DISPLAY=":$DISPLAY_NUM" PEER_SCENE=$scene PEER_OUT=$out "$KESTREL" --writable "$WORK/data" \
+        PEER_SCENE=$scene PEER_OUT=$out "$KESTREL" --writable "$WORK/data" \
             --size 960x640 --frames "$frames" "$WORK/game" >"$WORK/run.log" 2>&1 || true
         ;;
     headless)
@@ -88,6 +61,14 @@ run_one()
     fi
     cat "$out" >>"$WORK/$name.$scene"
 }
+
+# One unmeasured run of each first: the first window run on a fresh server is several times
+# slower than the rest, which one-round runs would report as the result.
+first_scene=${SCENES%% *}
+for name in love window headless; do
+    run_one "$name" "$first_scene"
+    rm -f "$WORK/$name.$first_scene"
+done
 
 for round in $(seq "$ROUNDS"); do
     for scene in $SCENES; do

@@ -34,28 +34,14 @@ for tool in "$KESTREL" "$PACK"; do
     fi
 done
 
-WORK=$(mktemp -d)
-XVFB_PID=
-cleanup()
-{
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    fi
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+. bench/lib/xvfb.sh
 
 cc -O2 -shared -fPIC -o "$WORK/first_frame.so" bench/startup_love/first_frame.c -ldl
 "$PACK" -q samples/hello/src "$WORK/hello"
 mkdir -p "$WORK/writable"
 
 # The server picks a free display number and writes it to the pipe once it accepts clients.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r -u 3 line
-XVFB_PID=${line#pid }
-read -r -u 3 DISPLAY_NUMBER
-export DISPLAY=":$DISPLAY_NUMBER"
+xvfb_start
 export LIBGL_ALWAYS_SOFTWARE=1
 
 # Runs one program and prints its start-to-first-frame time and the CPU time it used until then,
