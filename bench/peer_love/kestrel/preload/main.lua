@@ -42,6 +42,17 @@ local function step(b)
     b.x, b.y = x, y
 end
 
+-- Every frame: each ball steps and its sprite follows.
+local function mover(balls, sprites)
+    return function()
+        for i = 1, #balls do
+            local b = balls[i]
+            step(b)
+            sprites[i]:setPosition(b.x, b.y)
+        end
+    end
+end
+
 local update
 if sceneName == "batch_move" or sceneName == "batch_static" then
     local balls = makeBalls(10000)
@@ -55,13 +66,7 @@ if sceneName == "batch_move" or sceneName == "batch_static" then
         sprites[i] = s
     end
     if sceneName == "batch_move" then
-        update = function()
-            for i = 1, #balls do
-                local b = balls[i]
-                step(b)
-                sprites[i]:setPosition(b.x, b.y)
-            end
-        end
+        update = mover(balls, sprites)
     end
 elseif sceneName == "sprites_10k" or sceneName == "sprites_1k" then
     local count = (sceneName == "sprites_10k") and 10000 or 1000
@@ -73,13 +78,7 @@ elseif sceneName == "sprites_10k" or sceneName == "sprites_1k" then
         layer:addChild(s)
         sprites[i] = s
     end
-    update = function()
-        for i = 1, #balls do
-            local b = balls[i]
-            step(b)
-            sprites[i]:setPosition(b.x, b.y)
-        end
-    end
+    update = mover(balls, sprites)
 elseif sceneName == "labels" then
     local labels = {}
     for i = 1, 200 do
