@@ -163,17 +163,20 @@ void CCDirector::drawScene(void)
 {
     calculateDeltaTime();
 
-    if (!m_bPaused)
-    {
-        m_pScheduler->update(m_fDeltaTime);
-    }
-
     if (m_pobOpenGLView)
     {
         // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing
         // depth alone must keep every stencil byte. Nothing carries stencil bits across frames.
+        // The clear comes before the game's update: starting the frame lets the driver retire
+        // the frame before last, so textures the update uploads into (labels whose text
+        // changed) are no longer held by it and the upload does not wait for rendering.
         ccGLFlushPendingDraws();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+
+    if (!m_bPaused)
+    {
+        m_pScheduler->update(m_fDeltaTime);
     }
 
     // Scene switches happen here, between two frames, never in the middle of a visit.

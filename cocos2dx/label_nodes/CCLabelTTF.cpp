@@ -9,13 +9,15 @@ NS_CC_BEGIN
 CCLabelTTF::CCLabelTTF()
     : m_hAlignment(kCCTextAlignmentCenter), m_vAlignment(kCCVerticalTextAlignmentTop), m_pFontName(NULL),
       m_fFontSize(0.0f), m_string(""), m_shadowEnabled(false), m_shadowOpacity(0.0f), m_shadowBlur(0.0f),
-      m_strokeEnabled(false), m_strokeColor(ccWHITE), m_strokeSize(0.0f), m_textFillColor(ccWHITE)
+      m_strokeEnabled(false), m_strokeColor(ccWHITE), m_strokeSize(0.0f), m_textFillColor(ccWHITE), m_pSpareTexture(NULL), m_bRendered(false),
+      m_uRenderedFrame(0)
 {
 }
 
 CCLabelTTF::~CCLabelTTF()
 {
     CC_SAFE_DELETE(m_pFontName);
+    CC_SAFE_RELEASE(m_pSpareTexture);
 }
 
 CCLabelTTF* CCLabelTTF::create()
@@ -243,34 +245,64 @@ bool CCLabelTTF::updateTexture()
     if (m_string.empty())
     {
         // Nothing to draw: no texture, no size.
+        CC_SAFE_RELEASE_NULL(m_pSpareTexture);
         this->setTexture(NULL);
         this->setTextureRect(CCRectZero);
         return true;
     }
 
     ccFontDefinition definition = _prepareTextDefinition(true);
-    // A texture only this label holds is drawn into again (its storage is kept when the new text
-    // has the same size); one that anything else retained stays as it is, and the label gets a
-    // new one.
+    const unsigned int frame = CCDirector::sharedDirector()->getTotalFrames();
+    const bool sameFrame = m_bRendered && m_uRenderedFrame == frame;
+    // Changed in one of the two frames before: the previous frame may still be drawing from the
+    // current texture.
+    const bool frequent = m_bRendered && !sameFrame && frame - m_uRenderedFrame <= 2;
+    m_bRendered = true;
+    m_uRenderedFrame = frame;
+
+    // A texture anything else retained (a script, another sprite) keeps its pixels: the label
+    // gets another one. One only this label holds is drawn into again (its storage is kept when
+    // the new text has the same size) unless a frame may still draw from it.
     CCTexture2D* own = m_pobTexture && m_pobTexture->retainCount() == 1 ? m_pobTexture : NULL;
-    if (own && own->initWithString(m_string.c_str(), &definition))
+    CCTexture2D* target;
+    if (own && (sameFrame || (!frequent && !m_pSpareTexture)))
     {
-        this->setTextureRect(CCRect(0, 0, own->getContentSize().width, own->getContentSize().height));
-        return true;
+        target = own;
+    }
+    else if (m_pSpareTexture)
+    {
+        target = m_pSpareTexture;
+        m_pSpareTexture = NULL;
+    }
+    else
+    {
+        target = new CCTexture2D();
     }
 
-    CCTexture2D* tex = new CCTexture2D();
-    if (!tex->initWithString(m_string.c_str(), &definition))
+    if (!target->initWithString(m_string.c_str(), &definition))
     {
         CCLOG("cocos2d: CCLabelTTF: cannot render the text \"%s\"", m_string.c_str());
-        tex->release();
+        if (target != own)
+        {
+            target->release();
+        }
         this->setTexture(NULL);
         this->setTextureRect(CCRectZero);
         return false;
     }
 
-    this->setTexture(tex);
-    tex->release();
+    if (target != own)
+    {
+        // The texture drawn so far becomes the spare while the text keeps changing; a label
+        // that changes now and then holds one texture.
+        if (own && frequent)
+        {
+            own->retain();
+            m_pSpareTexture = own;
+        }
+        this->setTexture(target);
+        target->release();
+    }
 
     CCRect rect = CCRectZero;
     rect.size = m_pobTexture->getContentSize();

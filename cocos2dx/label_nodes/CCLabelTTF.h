@@ -101,6 +101,12 @@ protected:
 
 private:
     std::string m_strDescription;
+    // A label whose text changes frame after frame renders into two textures in turn: the one
+    // the previous frame draws from may still be in use by the GL driver, and writing into it
+    // would wait until that frame is rendered. This is the other one, or NULL.
+    CCTexture2D* m_pSpareTexture;
+    bool m_bRendered;
+    unsigned int m_uRenderedFrame;
 };
 
 NS_CC_END

@@ -1,8 +1,10 @@
 // Text rendered into images and labels: fonts (iOS names, game font files, unknown names),
 // sizes, alignment, line breaks and wrapping, measurement against what labels draw, and pixels
 // of a label in a headless frame.
+#include "CCDirector.h"
 #include "CCImage.h"
 #include "gl_support.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "node_test_support.h"
 #include "platform/CCFileUtils.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,7 +80,7 @@ protected:
         }
     }
 
-    static const int kViewSize = 96;
+    static constexpr int kViewSize = 96;
     CCEGLView* m_pView = nullptr;
 };
 } // namespace
@@ -622,5 +625,98 @@ TEST_F(LabelTTFTest, TextColourFollowsEachRender)
             }
         }
         EXPECT_GT(solid, 20);
+    }
+}
+
+namespace
+{
+// Labels drawn by the director's own frames.
+class LabelTTFFrameTest : public LabelTTFTest
+{
+protected:
+    void SetUp() override
+    {
+        LabelTTFTest::SetUp();
+        if (!m_pView)
+        {
+            return;
+        }
+        CCDirector::sharedDirector()->end();
+        CCDirector::sharedDirector()->mainLoop();
+        m_app.reset(new gltest::QuietApp());
+        m_pView->setDesignResolutionSize(kViewSize, kViewSize, kResolutionExactFit);
+        m_pDirector = CCDirector::sharedDirector();
+        m_pDirector->setOpenGLView(m_pView);
+        m_pDirector->setProjection(kCCDirectorProjection2D);
+    }
+
+    void TearDown() override
+    {
+        if (m_pDirector)
+        {
+            m_pDirector->end();
+            m_pDirector->mainLoop();
+        }
+        m_app.reset();
+        LabelTTFTest::TearDown();
+    }
+
+    std::unique_ptr<gltest::QuietApp> m_app;
+    CCDirector* m_pDirector = nullptr;
+};
+} // namespace
+
+// Every frame shows the text set last, pixel for pixel as a label made for that text alone:
+// texts changed frame after frame, twice in one frame, after a pause, and to another size.
+TEST_F(LabelTTFFrameTest, TextChangedFromFrameToFrameIsTheTextDrawn)
+{
+    const int kChangingY = 8, kFreshY = 50;
+    auto place = [](CCLabelTTF* label, int y)
+    {
+        label->setAnchorPoint(ccp(0, 0));
+        label->setPosition(ccp(4, y));
+    };
+    CCScene* scene = CCScene::create();
+    CCLabelTTF* changing = CCLabelTTF::create("MMMM", "Courier New", 20);
+    ASSERT_NE(nullptr, changing);
+    place(changing, kChangingY);
+    scene->addChild(changing);
+    m_pDirector->runWithScene(scene);
+    m_pDirector->mainLoop();
+
+    const std::vector<std::vector<const char*>> frames = {
+        {"...."}, {"-..-"}, {"MMMM"}, {"...."}, {},       {"-..-"}, {"MMMMMM", "MM"},
+        {"...."}, {},       {},       {"MMMM"}, {"-..-"}, {"...."}, {"MMMM"},
+    };
+    std::vector<unsigned char> pixels((size_t)kViewSize * kViewSize * 4);
+    for (size_t i = 0; i < frames.size(); i++)
+    {
+        for (const char* text : frames[i])
+        {
+            changing->setString(text);
+        }
+        SCOPED_TRACE(std::string("frame ") + std::to_string(i) + ", text " + changing->getString());
+        CCLabelTTF* fresh = CCLabelTTF::create(changing->getString(), "Courier New", 20);
+        place(fresh, kFreshY);
+        scene->addChild(fresh);
+        m_pDirector->mainLoop();
+        ASSERT_TRUE(m_pView->readPixels(0, 0, kViewSize, kViewSize, pixels.data()));
+        const int w = (int)changing->getContentSize().width, h = (int)changing->getContentSize().height;
+        ASSERT_EQ(fresh->getContentSize().width, w);
+        fresh->removeFromParent();
+        ASSERT_LT(kFreshY + h, kViewSize);
+        int lit = 0, differing = 0;
+        for (int y = 0; y < h; y++)
+        {
+            for (int x = 4; x < 4 + w; x++)
+            {
+                const unsigned char* a = &pixels[((size_t)(kChangingY + y) * kViewSize + x) * 4];
+                const unsigned char* b = &pixels[((size_t)(kFreshY + y) * kViewSize + x) * 4];
+                lit += a[0] > 40;
+                differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            }
+        }
+        EXPECT_GT(lit, 4);
+        EXPECT_EQ(0, differing);
     }
 }
