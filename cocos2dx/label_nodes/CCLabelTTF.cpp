@@ -9,8 +9,8 @@ NS_CC_BEGIN
 CCLabelTTF::CCLabelTTF()
     : m_hAlignment(kCCTextAlignmentCenter), m_vAlignment(kCCVerticalTextAlignmentTop), m_pFontName(NULL),
       m_fFontSize(0.0f), m_string(""), m_shadowEnabled(false), m_shadowOpacity(0.0f), m_shadowBlur(0.0f),
-      m_strokeEnabled(false), m_strokeColor(ccWHITE), m_strokeSize(0.0f), m_textFillColor(ccWHITE), m_pSpareTexture(NULL), m_bRendered(false),
-      m_uRenderedFrame(0)
+      m_strokeEnabled(false), m_strokeColor(ccWHITE), m_strokeSize(0.0f), m_textFillColor(ccWHITE),
+      m_pSpareTexture(NULL), m_bRendered(false), m_uRenderedFrame(0)
 {
 }
 
