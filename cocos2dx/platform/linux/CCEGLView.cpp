@@ -78,6 +78,56 @@ EGLDisplay openSurfacelessDisplay()
     return EGL_NO_DISPLAY;
 }
 
+// The headless view's GL ES 2.0 context on a display: it renders into its own framebuffer object,
+// so any config will do, or none.
+EGLContext createOffscreenContext(EGLDisplay display)
+{
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        return EGL_NO_CONTEXT;
+    }
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE,
+                                    EGL_NONE};
+    EGLint numConfigs = 0;
+    if (!eglChooseConfig(display, configAttribs, &config, 1, &numConfigs) || numConfigs < 1)
+    {
+        config = EGL_NO_CONFIG_KHR;
+    }
+    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    return eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+}
+
+// Compiles one small shader in the current context. The driver's shader compiler sets itself up
+// on the first compile in the process (some 20 ms with Mesa), and only while a context that
+// compiled stays alive.
+void compileOneShader()
+{
+    const GLchar* source = "void main() { gl_Position = vec4(0.0); }\n";
+    GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    glShaderSource(shader, 1, &source, NULL);
+    glCompileShader(shader);
+    glDeleteShader(shader);
+}
+
+// On the warm-up thread: a context on the surfaceless display with the shader compiler set up,
+// released from the thread so another can take it. EGL_NO_CONTEXT if there is none.
+EGLContext warmUpCompiler(EGLDisplay display)
+{
+    EGLContext context = createOffscreenContext(display);
+    if (context == EGL_NO_CONTEXT)
+    {
+        return EGL_NO_CONTEXT;
+    }
+    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    {
+        compileOneShader();
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglReleaseThread();
+    return context;
+}
+
 // Where Mesa's DRI driver is: the folders of LIBGL_DRIVERS_PATH, else the "dri" folder beside the
 // EGL library. Its gallium drivers are one file under several names, so the software renderer's
 // name warms up whichever of them the display picks. Empty when there is none.
@@ -128,10 +178,14 @@ std::string graphicsDriverPath()
     return std::string();
 }
 
-// The warm-up thread; joined before the view loads the driver itself, or at exit at the latest.
+// The warm-up thread; joined by the view (a headless one before it loads the driver itself, a
+// window once its context exists), or at exit at the latest. What it made is read after the join.
 struct DriverWarmUp
 {
     std::thread thread;
+    // In a window: the surfaceless display and the context the thread set the compiler up in.
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
     ~DriverWarmUp() { finish(); }
     void finish()
     {
@@ -139,6 +193,22 @@ struct DriverWarmUp
         {
             thread.join();
         }
+    }
+    // A window has its own display: once the window's context compiled, the warm-up display goes.
+    void dropDisplay()
+    {
+        finish();
+        if (display == EGL_NO_DISPLAY)
+        {
+            return;
+        }
+        if (context != EGL_NO_CONTEXT)
+        {
+            eglDestroyContext(display, context);
+            context = EGL_NO_CONTEXT;
+        }
+        eglTerminate(display);
+        display = EGL_NO_DISPLAY;
     }
 };
 DriverWarmUp s_driverWarmUp;
@@ -176,7 +246,19 @@ void CCEGLView::warmUpDriver()
         // thing; a library opened while the driver loads waits for the loader's lock, so the video
         // set-up could not run alongside. Asking for the power state makes SDL connect now.
         SDL_GetPowerInfo(NULL, NULL);
-        s_driverWarmUp.thread = std::thread([driver] { dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL); });
+        // Then the shader compiler is set up in a context of the driver's own (the window's
+        // display is SDL's), which lives until the window's context compiled too.
+        s_driverWarmUp.thread = std::thread(
+            [driver]
+            {
+                dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL);
+                EGLDisplay display = openSurfacelessDisplay();
+                if (display != EGL_NO_DISPLAY && eglInitialize(display, NULL, NULL))
+                {
+                    s_driverWarmUp.display = display;
+                    s_driverWarmUp.context = warmUpCompiler(display);
+                }
+            });
     }
 }
 
@@ -279,18 +361,7 @@ bool CCEGLView::initHeadless(int width, int height)
         return false;
     }
 
-    // Rendering goes to our own framebuffer object, so no surface (and often no config) is needed.
-    EGLConfig config = EGL_NO_CONFIG_KHR;
-    const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE,
-                                    EGL_NONE};
-    EGLint numConfigs = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &numConfigs) || numConfigs < 1)
-    {
-        config = EGL_NO_CONFIG_KHR;
-    }
-
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    EGLContext context = createOffscreenContext(display);
     if (context == EGL_NO_CONTEXT)
     {
         CCLOG("cocos2d: CCEGLView: cannot create a GL ES 2.0 context (0x%04X)", eglGetError());
@@ -377,12 +448,9 @@ bool CCEGLView::initWindow(int width, int height)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         CCLOG("cocos2d: CCEGLView: cannot open a display: %s", SDL_GetError());
-        s_driverWarmUp.finish();
+        s_driverWarmUp.dropDisplay();
         return false;
     }
-    // The window loads the driver.
-    s_driverWarmUp.finish();
-
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -398,6 +466,7 @@ bool CCEGLView::initWindow(int width, int height)
     if (!window)
     {
         CCLOG("cocos2d: CCEGLView: cannot create a window: %s", SDL_GetError());
+        s_driverWarmUp.dropDisplay();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -407,12 +476,18 @@ bool CCEGLView::initWindow(int width, int height)
     if (!context)
     {
         CCLOG("cocos2d: CCEGLView: cannot create a GL ES 2.0 context: %s", SDL_GetError());
+        s_driverWarmUp.dropDisplay();
         destroyContext();
         return false;
     }
     m_pGLContext = context;
     SDL_GL_MakeCurrent(window, context);
     keepGraphicsDriverLoaded();
+    // This context's first compile finds the compiler set up while the warm-up context lives;
+    // after it the warm-up context is not needed.
+    s_driverWarmUp.finish();
+    compileOneShader();
+    s_driverWarmUp.dropDisplay();
     // The frame driver paces frames itself.
     SDL_GL_SetSwapInterval(0);
     SDL_StopTextInput();
