@@ -3,12 +3,14 @@
 #define KESTREL_TESTS_GL_SUPPORT_H
 
 #include "CCApplication.h"
+#include "CCDirector.h"
 #include "CCEGLView.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
 #include "shaders/ccGLStateCache.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -54,6 +56,35 @@ public:
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
     void restart() override {}
+};
+
+// The director drawing its own frames into a headless view (its size as the design size, 2D
+// projection), with a quiet application; whatever director ran before ends first. Ending this
+// ends the director and the view with it.
+class ViewDirector
+{
+public:
+    ViewDirector(cocos2d::CCEGLView* view, int width, int height)
+    {
+        using namespace cocos2d;
+        CCDirector::sharedDirector()->end();
+        CCDirector::sharedDirector()->mainLoop();
+        m_app.reset(new QuietApp());
+        view->setDesignResolutionSize((float)width, (float)height, kResolutionExactFit);
+        m_pDirector = CCDirector::sharedDirector();
+        m_pDirector->setOpenGLView(view);
+        m_pDirector->setProjection(kCCDirectorProjection2D);
+    }
+    ~ViewDirector()
+    {
+        m_pDirector->end();
+        m_pDirector->mainLoop();
+    }
+    cocos2d::CCDirector* director() const { return m_pDirector; }
+
+private:
+    std::unique_ptr<QuietApp> m_app;
+    cocos2d::CCDirector* m_pDirector;
 };
 
 // A fresh temporary folder for files a test writes.

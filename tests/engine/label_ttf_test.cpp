@@ -641,27 +641,17 @@ protected:
         {
             return;
         }
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        m_app.reset(new gltest::QuietApp());
-        m_pView->setDesignResolutionSize(kViewSize, kViewSize, kResolutionExactFit);
-        m_pDirector = CCDirector::sharedDirector();
-        m_pDirector->setOpenGLView(m_pView);
-        m_pDirector->setProjection(kCCDirectorProjection2D);
+        m_frames.reset(new gltest::ViewDirector(m_pView, kViewSize, kViewSize));
+        m_pDirector = m_frames->director();
     }
 
     void TearDown() override
     {
-        if (m_pDirector)
-        {
-            m_pDirector->end();
-            m_pDirector->mainLoop();
-        }
-        m_app.reset();
+        m_frames.reset();
         LabelTTFTest::TearDown();
     }
 
-    std::unique_ptr<gltest::QuietApp> m_app;
+    std::unique_ptr<gltest::ViewDirector> m_frames;
     CCDirector* m_pDirector = nullptr;
 };
 } // namespace

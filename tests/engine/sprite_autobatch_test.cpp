@@ -431,28 +431,18 @@ protected:
         {
             return;
         }
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        app.reset(new gltest::QuietApp());
-        view->setDesignResolutionSize(kViewSize, kViewSize, kResolutionExactFit);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(view);
-        director->setProjection(kCCDirectorProjection2D);
+        frames.reset(new gltest::ViewDirector(view, kViewSize, kViewSize));
+        director = frames->director();
     }
 
     void TearDown() override
     {
         ccQuadBatchSetEnabled(true);
-        if (director)
-        {
-            director->end();
-            director->mainLoop();
-        }
-        app.reset();
+        frames.reset();
         SpriteTest::TearDown();
     }
 
-    std::unique_ptr<gltest::QuietApp> app;
+    std::unique_ptr<gltest::ViewDirector> frames;
     CCDirector* director = NULL;
 };
 
