@@ -93,7 +93,7 @@ protected:
 
         view = gltest::headlessView(luascene::kWidth, luascene::kHeight);
         GLTEST_REQUIRE_VIEW(view);
-        app.reset(new luascene::QuietApp());
+        app.reset(new gltest::QuietApp());
         engine = CCLuaEngine::defaultEngine();
         CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
         L = engine->getLuaStack()->getLuaState();
@@ -177,7 +177,7 @@ protected:
 
     CCManualClock clock;
     CCEGLView* view = nullptr;
-    std::unique_ptr<luascene::QuietApp> app;
+    std::unique_ptr<gltest::QuietApp> app;
     CCLuaEngine* engine = nullptr;
     lua_State* L = nullptr;
     CCDirector* director = nullptr;

@@ -28,15 +28,6 @@ namespace luascene
 const int kWidth = 480;
 const int kHeight = 320;
 
-class QuietApp : public cocos2d::CCApplication
-{
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-    void restart() override {}
-};
-
 class LuaSceneFixture : public ::testing::Test
 {
 protected:
@@ -50,7 +41,7 @@ protected:
 
         view = gltest::headlessView(kWidth, kHeight);
         GLTEST_REQUIRE_VIEW(view);
-        app.reset(new QuietApp());
+        app.reset(new gltest::QuietApp());
 
         engine = cocos2d::CCLuaEngine::defaultEngine();
         cocos2d::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
@@ -191,7 +182,7 @@ protected:
     }
 
     cocos2d::CCEGLView* view = nullptr;
-    std::unique_ptr<QuietApp> app;
+    std::unique_ptr<gltest::QuietApp> app;
     cocos2d::CCLuaEngine* engine = nullptr;
     lua_State* L = nullptr;
     cocos2d::CCDirector* director = nullptr;

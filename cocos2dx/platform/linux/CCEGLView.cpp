@@ -78,8 +78,8 @@ EGLDisplay openSurfacelessDisplay()
     return EGL_NO_DISPLAY;
 }
 
-// The headless view's GL ES 2.0 context on a display: it renders into its own framebuffer object,
-// so any config will do, or none.
+// A GL ES 2.0 context that needs no surface (the headless view renders into its own framebuffer
+// object): any config will do, or none.
 EGLContext createOffscreenContext(EGLDisplay display)
 {
     if (!eglBindAPI(EGL_OPENGL_ES_API))
@@ -110,8 +110,9 @@ void compileOneShader()
     glDeleteShader(shader);
 }
 
-// On the warm-up thread: a context on the surfaceless display with the shader compiler set up,
-// released from the thread so another can take it. EGL_NO_CONTEXT if there is none.
+// On the warm-up thread: a context on the surfaceless display in which the shader compiler was
+// set up, no longer current anywhere; it keeps the compiler set up until it is destroyed.
+// EGL_NO_CONTEXT if there is none.
 EGLContext warmUpCompiler(EGLDisplay display)
 {
     EGLContext context = createOffscreenContext(display);
