@@ -1,6 +1,7 @@
 // Compressed sounds under SDL's dummy driver: OGG and MP3 fixtures (0.4 s of a 440 Hz tone) played
 // as music and as effects through their states, and read from the game's package, scrambled in the
 // bundle or as a downloaded copy.
+#include "audio_support.h"
 #include "SimpleAudioEngine.h"
 #include "luahost/package_support.h"
 
@@ -13,26 +14,13 @@
 #include <thread>
 
 using CocosDenshion::SimpleAudioEngine;
+using audiotest::kDummyDriver;
+using audiotest::pollFor;
 
 namespace
 {
-const int kDummyDriver = setenv("SDL_AUDIODRIVER", "dummy", 1);
 
 const std::filesystem::path kFixtures = std::filesystem::path(KESTREL_SOURCE_DIR) / "tests/fixtures/audio";
-
-bool pollFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (done())
-        {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
 
 struct Format
 {

@@ -1,6 +1,7 @@
 // SimpleAudioEngine under SDL's dummy driver: music and effects through their lifecycles, driven
 // from Lua as a game drives them; two effects at once; stale handles; files that cannot be played;
 // the application pausing music in the background.
+#include "audio_support.h"
 #include "AppDelegate.h"
 #include "CCLuaEngine.h"
 #include "SimpleAudioEngine.h"
@@ -20,11 +21,11 @@
 #include <unistd.h>
 
 using CocosDenshion::SimpleAudioEngine;
+using audiotest::kDummyDriver;
+using audiotest::pollFor;
 
 namespace
 {
-// Whatever the machine has, these tests hear nothing.
-const int kDummyDriver = setenv("SDL_AUDIODRIVER", "dummy", 1);
 
 // A mono 16-bit WAV file of `ms` milliseconds of a quiet square wave.
 std::string wavBytes(int ms)
@@ -58,20 +59,6 @@ std::string wavBytes(int ms)
     f += "data";
     le(f, (unsigned)data.size(), 4);
     return f + data;
-}
-
-bool pollFor(const std::function<bool()>& done, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (done())
-        {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
 }
 
 class AudioTest : public ::testing::Test

@@ -12,7 +12,6 @@ using drawtest::rectNode;
 namespace
 {
 
-const RGBA kBlack = {0, 0, 0, 255};
 
 class ClippingNodeTest : public SpriteTest
 {

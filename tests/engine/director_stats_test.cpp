@@ -27,8 +27,8 @@ struct StatsLabels : public CCDirector
     static CCLabelAtlas* draws(CCDirector* d) { return d->*(&StatsLabels::m_pDrawsLabel); }
 };
 
-const int kW = 480;
-const int kH = 320;
+const int kStatsW = 480;
+const int kStatsH = 320;
 
 class DirectorStatsTest : public ::testing::Test
 {
@@ -37,12 +37,12 @@ protected:
     {
         CCDirector::sharedDirector()->end();
         CCDirector::sharedDirector()->mainLoop();
-        m_pView = gltest::headlessView(kW, kH);
+        m_pView = gltest::headlessView(kStatsW, kStatsH);
         GLTEST_REQUIRE_VIEW(m_pView);
         m_app.reset(new gltest::QuietApp());
         CCClock::setCurrent(&m_clock);
         m_pDirector = CCDirector::sharedDirector();
-        m_pView->setDesignResolutionSize(kW, kH, kResolutionShowAll);
+        m_pView->setDesignResolutionSize(kStatsW, kStatsH, kResolutionShowAll);
         m_pDirector->setOpenGLView(m_pView);
     }
 

@@ -8,20 +8,20 @@ using namespace cocos2d;
 
 namespace
 {
-const int kW = 32;
-const int kH = 32;
+const int kPrimW = 32;
+const int kPrimH = 32;
 
 class GLPrimitivesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_pView = gltest::headlessView(kW, kH);
+        m_pView = gltest::headlessView(kPrimW, kPrimH);
         if (!m_pView)
         {
             GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
         }
-        gltest::pixelProjection(kW, kH);
+        gltest::pixelProjection(kPrimW, kPrimH);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ccDrawInit();

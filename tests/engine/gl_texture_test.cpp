@@ -12,8 +12,8 @@ using namespace cocos2d;
 
 namespace
 {
-const int kW = 40;
-const int kH = 40;
+const int kTexW = 40;
+const int kTexH = 40;
 
 // A 2x2 image: red, green on the top row; blue, white below. Raw RGBA, not premultiplied.
 CCImage* quadrantImage()
@@ -29,12 +29,12 @@ class GLTextureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pView = gltest::headlessView(kW, kH);
+        m_pView = gltest::headlessView(kTexW, kTexH);
         if (!m_pView)
         {
             GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
         }
-        gltest::pixelProjection(kW, kH);
+        gltest::pixelProjection(kTexW, kTexH);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         m_dir = gltest::tempDir();
@@ -64,7 +64,7 @@ TEST_F(GLTextureTest, TexturedQuadFromAPngFileShowsTheImageUpright)
               CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
 
     texture->setAliasTexParameters();
-    texture->drawInRect(CCRectMake(0, 0, kW, kH));
+    texture->drawInRect(CCRectMake(0, 0, kTexW, kTexH));
     // GL's origin is the bottom left: the image's top row is drawn at the top.
     EXPECT_PIXEL_NEAR(m_pView->readPixel(10, 30), 255, 0, 0, 255, 0);
     EXPECT_PIXEL_NEAR(m_pView->readPixel(30, 30), 0, 255, 0, 255, 0);
@@ -92,7 +92,7 @@ TEST_F(GLTextureTest, PositionTextureColorProgramModulatesTheTexelByTheVertexCol
     ASSERT_NE(program->getProgram(), 0u);
 
     // One quad over the frame, half-grey vertex colour.
-    GLfloat vertices[] = {0, 0, kW, 0, 0, kH, kW, kH};
+    GLfloat vertices[] = {0, 0, kTexW, 0, 0, kTexH, kTexW, kTexH};
     GLfloat coords[] = {0, 1, 1, 1, 0, 0, 1, 0};
     GLubyte colors[] = {128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255};
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
@@ -215,7 +215,7 @@ TEST_F(GLTextureTest, UniformCacheSkipsRepeatedValuesButNeverAChange)
     EXPECT_GT(program->getUniformUploadCount(), afterBuiltins);
     GLfloat mvp[16];
     glGetUniformfv(program->getProgram(), program->getUniformLocationForName(kCCUniformMVPMatrix_s), mvp);
-    EXPECT_NEAR(mvp[12], -1 + 2.0f / kW, 1e-6);
+    EXPECT_NEAR(mvp[12], -1 + 2.0f / kTexW, 1e-6);
 }
 
 TEST_F(GLTextureTest, ProgramsThatDoNotCompileOrLinkFailCleanly)
@@ -268,8 +268,8 @@ TEST_F(GLTextureTest, ImagesAreConvertedToTheDefaultAlphaPixelFormat)
 
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        texture->drawInRect(CCRectMake(0, 0, kW, kH));
-        ccColor4B p = m_pView->readPixel(kW / 2, kH / 2);
+        texture->drawInRect(CCRectMake(0, 0, kTexW, kTexH));
+        ccColor4B p = m_pView->readPixel(kTexW / 2, kTexH / 2);
         EXPECT_NEAR(p.r, c.expected[0], c.tolerance) << texture->stringForFormat();
         EXPECT_NEAR(p.g, c.expected[1], c.tolerance) << texture->stringForFormat();
         EXPECT_NEAR(p.b, c.expected[2], c.tolerance) << texture->stringForFormat();

@@ -19,8 +19,8 @@ using namespace cocos2d;
 namespace
 {
 
-const int kW = 480;
-const int kH = 320;
+const int kGridW = 480;
+const int kGridH = 320;
 
 struct Viewport
 {
@@ -56,10 +56,10 @@ protected:
         CCPoolManager::sharedPoolManager()->push();
         CCDirector::sharedDirector()->end();
         CCDirector::sharedDirector()->mainLoop();
-        view = gltest::headlessView(kW, kH);
+        view = gltest::headlessView(kGridW, kGridH);
         GLTEST_REQUIRE_VIEW(view);
         app.reset(new gltest::QuietApp());
-        view->setDesignResolutionSize(kW, kH, kResolutionExactFit);
+        view->setDesignResolutionSize(kGridW, kGridH, kResolutionExactFit);
         director = CCDirector::sharedDirector();
         director->setOpenGLView(view);
         director->setProjection(kCCDirectorProjection3D);
@@ -143,8 +143,8 @@ protected:
 
     std::vector<unsigned char> captureFrame()
     {
-        std::vector<unsigned char> f((size_t)kW * kH * 4);
-        EXPECT_TRUE(view->readPixels(0, 0, kW, kH, f.data()));
+        std::vector<unsigned char> f((size_t)kGridW * kGridH * 4);
+        EXPECT_TRUE(view->readPixels(0, 0, kGridW, kGridH, f.data()));
         return f;
     }
 
@@ -166,12 +166,12 @@ TEST_F(GridFixture, FadeShowsItsColourAtHalfTimeAndAMixAtAQuarter)
 
     frame(0.25);
     // A quarter: the colour layer is half opaque over the outgoing scene.
-    expectRGB(pixel(kW / 2, kH / 2), 227, 127, 127, 12);
+    expectRGB(pixel(kGridW / 2, kGridH / 2), 227, 127, 127, 12);
     frame(0.25);
-    EXPECT_PIXEL_NEAR(pixel(kW / 2, kH / 2), 255, 255, 255, 255, 3);
+    EXPECT_PIXEL_NEAR(pixel(kGridW / 2, kGridH / 2), 255, 255, 255, 255, 3);
     frame(0.25);
     // Three quarters: half opaque over the incoming scene.
-    expectRGB(pixel(kW / 2, kH / 2), 127, 127, 227, 12);
+    expectRGB(pixel(kGridW / 2, kGridH / 2), 127, 127, 227, 12);
 }
 
 TEST_F(GridFixture, SlideInLeftEdgeIsHalfWayAtAQuarterOfTheTime)
@@ -183,10 +183,10 @@ TEST_F(GridFixture, SlideInLeftEdgeIsHalfWayAtAQuarterOfTheTime)
     frame(1.0 / 60);
     // Eased out at rate 2: at a quarter of the time, the scenes moved half the width.
     frame(0.25);
-    EXPECT_PIXEL_NEAR(pixel(kW / 2 - 6, kH / 2), 0, 0, 200, 255, 3);
-    EXPECT_PIXEL_NEAR(pixel(kW / 2 + 6, kH / 2), 200, 0, 0, 255, 3);
+    EXPECT_PIXEL_NEAR(pixel(kGridW / 2 - 6, kGridH / 2), 0, 0, 200, 255, 3);
+    EXPECT_PIXEL_NEAR(pixel(kGridW / 2 + 6, kGridH / 2), 200, 0, 0, 255, 3);
     EXPECT_PIXEL_NEAR(pixel(2, 2), 0, 0, 200, 255, 3);
-    EXPECT_PIXEL_NEAR(pixel(kW - 2, kH - 2), 200, 0, 0, 255, 3);
+    EXPECT_PIXEL_NEAR(pixel(kGridW - 2, kGridH - 2), 200, 0, 0, 255, 3);
 }
 
 // -- Grid effects ----------------------------------------------------------------------------
@@ -194,18 +194,18 @@ TEST_F(GridFixture, SlideInLeftEdgeIsHalfWayAtAQuarterOfTheTime)
 TEST_F(GridFixture, Lens3DMagnifiesItsCentre)
 {
     CCLayerColor* square = CCLayerColor::create(ccc4(255, 255, 255, 255), 20, 20);
-    square->setPosition(ccp(kW / 2 - 10, kH / 2 - 10));
+    square->setPosition(ccp(kGridW / 2 - 10, kGridH / 2 - 10));
     CCNode* holder = CCNode::create();
     holder->addChild(square);
     runColourScene(ccc4(0, 0, 0, 255), holder);
     frame(1.0 / 60);
-    EXPECT_NEAR(20, whiteRun(kH / 2, 0, kW), 1);
+    EXPECT_NEAR(20, whiteRun(kGridH / 2, 0, kGridW), 1);
 
-    holder->runAction(CCLens3D::create(1.0f, CCSizeMake(32, 24), ccp(kW / 2, kH / 2), 120));
+    holder->runAction(CCLens3D::create(1.0f, CCSizeMake(32, 24), ccp(kGridW / 2, kGridH / 2), 120));
     frame(1.0 / 60);
     frame(0.2);
     ASSERT_TRUE(holder->getGrid() && holder->getGrid()->isActive());
-    int lensed = whiteRun(kH / 2, 0, kW);
+    int lensed = whiteRun(kGridH / 2, 0, kGridW);
     EXPECT_GT(lensed, 24) << "the centre is not magnified";
     EXPECT_LT(lensed, 60);
     // Far from the lens nothing moves: the corner stays black.
@@ -227,8 +227,8 @@ CCNode* whiteBatch()
     CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture);
     CCSprite* sprite = CCSprite::createWithTexture(texture);
     sprite->setAnchorPoint(ccp(0, 0));
-    sprite->setScaleX(kW / 8.0f);
-    sprite->setScaleY(kH / 8.0f);
+    sprite->setScaleX(kGridW / 8.0f);
+    sprite->setScaleY(kGridH / 8.0f);
     batch->addChild(sprite);
     return batch;
 }
@@ -246,7 +246,7 @@ TEST_F(GridFixture, FadeOutTRTilesClearsTheBottomLeftCornerFirst)
         frame(1.0 / 60);
         frame(0.5);
         EXPECT_PIXEL_NEAR(pixel(5, 5), 0, 0, 0, 255, 3);
-        EXPECT_PIXEL_NEAR(pixel(kW - 5, kH - 5), 255, 255, 255, 255, 3);
+        EXPECT_PIXEL_NEAR(pixel(kGridW - 5, kGridH - 5), 255, 255, 255, 255, 3);
     }
 }
 
@@ -314,7 +314,7 @@ class IdentityGridTest : public GridFixture
 protected:
     CCNode* whiteHalf()
     {
-        CCLayerColor* white = CCLayerColor::create(ccc4(255, 255, 255, 255), kW / 2, kH);
+        CCLayerColor* white = CCLayerColor::create(ccc4(255, 255, 255, 255), kGridW / 2, kGridH);
         CCNode* holder = CCNode::create();
         holder->addChild(white);
         return holder;
@@ -328,8 +328,8 @@ TEST_F(IdentityGridTest, InsideARenderTextureDrawsAsWithoutIt)
         ccDirectorProjection projection;
         int w, h;
     };
-    const Case cases[] = {{kCCDirectorProjection3D, kW, kH},
-                          {kCCDirectorProjection2D, kW, kH},
+    const Case cases[] = {{kCCDirectorProjection3D, kGridW, kGridH},
+                          {kCCDirectorProjection2D, kGridW, kGridH},
                           {kCCDirectorProjection3D, 320, 240},
                           {kCCDirectorProjection2D, 320, 240}};
     runColourScene(ccc4(0, 0, 0, 255));
@@ -371,8 +371,8 @@ TEST_F(IdentityGridTest, InsideARenderTextureDrawsAsWithoutIt)
             }
             white += pa[i * 4] > 200;
         }
-        // The white half of the window is kW / 2 points wide, from the left.
-        EXPECT_NEAR(std::min(c.w, kW / 2) * c.h, white, c.h * 2) << c.w << "x" << c.h;
+        // The white half of the window is kGridW / 2 points wide, from the left.
+        EXPECT_NEAR(std::min(c.w, kGridW / 2) * c.h, white, c.h * 2) << c.w << "x" << c.h;
         EXPECT_LT(differing, c.h * 3) << "only the edge between the halves may differ; " << c.w << "x" << c.h
                                       << " projection " << c.projection;
         a->release();
@@ -390,14 +390,14 @@ TEST_F(IdentityGridTest, InsideAScissorClipDrawsOnlyInsideIt)
     glClear(GL_COLOR_BUFFER_BIT);
     // A clip as a scroll view sets it: the left quarter of the window.
     glEnable(GL_SCISSOR_TEST);
-    view->setScissorInPoints(0, 0, kW / 4, kH);
+    view->setScissorInPoints(0, 0, kGridW / 4, kGridH);
     gridded->visit();
     EXPECT_TRUE(view->isScissorEnabled()) << "the clip is on again after the grid";
     glDisable(GL_SCISSOR_TEST);
 
-    EXPECT_PIXEL_NEAR(pixel(kW / 8, kH / 2), 255, 255, 255, 255, 3);
-    EXPECT_PIXEL_NEAR(pixel(kW / 4 + 10, kH / 2), 0, 0, 0, 255, 3);
-    EXPECT_PIXEL_NEAR(pixel(kW * 3 / 4, kH / 2), 0, 0, 0, 255, 3);
+    EXPECT_PIXEL_NEAR(pixel(kGridW / 8, kGridH / 2), 255, 255, 255, 255, 3);
+    EXPECT_PIXEL_NEAR(pixel(kGridW / 4 + 10, kGridH / 2), 0, 0, 0, 255, 3);
+    EXPECT_PIXEL_NEAR(pixel(kGridW * 3 / 4, kGridH / 2), 0, 0, 0, 255, 3);
 }
 
 // -- Sequences with CCStopGrid and CCReuseGrid -----------------------------------------------

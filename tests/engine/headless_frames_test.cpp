@@ -19,8 +19,8 @@ using namespace cocos2d;
 namespace
 {
 
-const int kW = 960;
-const int kH = 640;
+const int kFrameW = 960;
+const int kFrameH = 640;
 const unsigned int kQuads = 10000;
 
 long residentKiB()
@@ -53,9 +53,9 @@ TEST(HeadlessFrames, AnAtlasRedrawnEveryFrameKeepsTheResidentSizeFlat)
 #else
     const bool measureResidentSize = true;
 #endif
-    CCEGLView* view = gltest::headlessView(kW, kH);
+    CCEGLView* view = gltest::headlessView(kFrameW, kFrameH);
     GLTEST_REQUIRE_VIEW(view);
-    gltest::pixelProjection(kW, kH);
+    gltest::pixelProjection(kFrameW, kFrameH);
 
     std::vector<unsigned char> white(16 * 16 * 4, 255);
     CCTexture2D* texture = new CCTexture2D();
@@ -66,7 +66,7 @@ TEST(HeadlessFrames, AnAtlasRedrawnEveryFrameKeepsTheResidentSizeFlat)
     atlas->retain();
     for (unsigned int i = 0; i < kQuads; i++)
     {
-        ccV3F_C4B_T2F_Quad q = quadAt((float)(i * 37 % (kW - 128)), (float)(i * 53 % (kH - 128)), 16, 0);
+        ccV3F_C4B_T2F_Quad q = quadAt((float)(i * 37 % (kFrameW - 128)), (float)(i * 53 % (kFrameH - 128)), 16, 0);
         atlas->insertQuad(&q, i);
     }
     CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
@@ -110,7 +110,7 @@ TEST(HeadlessFrames, AnAtlasRedrawnEveryFrameKeepsTheResidentSizeFlat)
 
     // The last frame is there to read: a corner no quad covers is black, a quad's inside is lit.
     GLubyte pixel[4] = {1, 1, 1, 1};
-    glReadPixels(kW - 2, kH - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glReadPixels(kFrameW - 2, kFrameH - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[0], 0);
     glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[0], 255);

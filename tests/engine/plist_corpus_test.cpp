@@ -175,10 +175,10 @@ TEST_F(PlistCorpusTest, EntitiesExpandInsideTheDocumentOnly)
     EXPECT_STREQ("", dict->valueForKey("k")->getCString());
     dict->release();
 }
-class SheetCache : public CCSpriteFrameCache
+class CorpusSheetCache : public CCSpriteFrameCache
 {
 public:
-    SheetCache() { init(); }
+    CorpusSheetCache() { init(); }
 };
 
 TEST_F(PlistCorpusTest, OriginalSizesOfFormatZeroAreMadePositiveWithoutOverflow)
@@ -188,7 +188,7 @@ TEST_F(PlistCorpusTest, OriginalSizesOfFormatZeroAreMadePositiveWithoutOverflow)
     CCDictMaker maker;
     CCDictionary* dict = maker.dictionaryWithData(text.data(), (unsigned int)text.size());
     ASSERT_TRUE(dict != NULL);
-    SheetCache* cache = new SheetCache();
+    CorpusSheetCache* cache = new CorpusSheetCache();
     cache->addSpriteFramesWithDictionary(dict, "sheet.png");
     CCSpriteFrame* frame = cache->spriteFrameByName("a.png");
     ASSERT_TRUE(frame != NULL);

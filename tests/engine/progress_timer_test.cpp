@@ -13,7 +13,6 @@ using namespace spritetest;
 namespace
 {
 
-const RGBA kBlack = {0, 0, 0, 255};
 
 class ProgressTimerTest : public SpriteTest
 {

@@ -17,7 +17,6 @@ using drawtest::rectNode;
 namespace
 {
 
-const RGBA kBlack = {0, 0, 0, 255};
 const int kFrame = 64;
 
 GLint boundFramebuffer()

@@ -454,7 +454,7 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriorityKeepsLowerUpdates)
 }
 
 // Records what the scheduler asks of the script engine.
-class FakeScriptEngine : public CCScriptEngineProtocol
+class SchedulerScriptEngine : public CCScriptEngineProtocol
 {
 public:
     std::vector<std::pair<int, float>> calls;
@@ -499,7 +499,7 @@ protected:
     void SetUp() override
     {
         SchedulerTest::SetUp();
-        m_pEngine = new FakeScriptEngine();
+        m_pEngine = new SchedulerScriptEngine();
         CCScriptEngineManager::sharedManager()->setScriptEngine(m_pEngine);
     }
     void TearDown() override
@@ -516,7 +516,7 @@ protected:
         }
         return n;
     }
-    FakeScriptEngine* m_pEngine = NULL;
+    SchedulerScriptEngine* m_pEngine = NULL;
 };
 
 TEST_F(SchedulerScriptTest, ScriptEntriesRunNewestFirstUntilUnscheduled)

@@ -25,7 +25,6 @@ using namespace spritetest;
 namespace
 {
 
-const RGBA kBlack = {0, 0, 0, 255};
 
 std::vector<unsigned char> readFrame(CCEGLView* view, int w, int h)
 {

@@ -34,6 +34,7 @@ struct RGBA
 
 const RGBA kRed = {255, 0, 0, 255};
 const RGBA kGreen = {0, 255, 0, 255};
+const RGBA kBlack = {0, 0, 0, 255};
 const RGBA kBlue = {0, 0, 255, 255};
 const RGBA kYellow = {255, 255, 0, 255};
 const RGBA kWhite = {255, 255, 255, 255};

@@ -10,7 +10,6 @@ using namespace spritetest;
 namespace
 {
 
-const RGBA kBlack = {0, 0, 0, 255};
 const float kFrame = 1.0f / 60;
 
 class MotionStreakTest : public SpriteTest

@@ -310,7 +310,7 @@ void le16(std::string& s, unsigned v)
     s += (char)(v & 0xff);
     s += (char)((v >> 8) & 0xff);
 }
-void le32(std::string& s, unsigned long v)
+void putLe32(std::string& s, unsigned long v)
 {
     le16(s, v & 0xffff);
     le16(s, (v >> 16) & 0xffff);
@@ -347,45 +347,45 @@ std::string makeZip(const std::vector<ZipMember>& members)
         }
         unsigned long crc = crc32(0, (const Bytef*)m.content.data(), (uInt)m.content.size());
         unsigned long offset = out.size();
-        le32(out, 0x04034b50UL);
+        putLe32(out, 0x04034b50UL);
         le16(out, 20);
         le16(out, 0);
         le16(out, m.deflate ? 8 : 0);
-        le32(out, 0);
-        le32(out, crc);
-        le32(out, data.size());
-        le32(out, m.content.size());
+        putLe32(out, 0);
+        putLe32(out, crc);
+        putLe32(out, data.size());
+        putLe32(out, m.content.size());
         le16(out, m.name.size());
         le16(out, 0);
         out += m.name + data;
 
-        le32(central, 0x02014b50UL);
+        putLe32(central, 0x02014b50UL);
         le16(central, 20);
         le16(central, 20);
         le16(central, 0);
         le16(central, m.deflate ? 8 : 0);
-        le32(central, 0);
-        le32(central, crc);
-        le32(central, data.size());
-        le32(central, m.content.size());
+        putLe32(central, 0);
+        putLe32(central, crc);
+        putLe32(central, data.size());
+        putLe32(central, m.content.size());
         le16(central, m.name.size());
         le16(central, 0);
         le16(central, 0);
         le16(central, 0);
         le16(central, 0);
-        le32(central, 0);
-        le32(central, offset);
+        putLe32(central, 0);
+        putLe32(central, offset);
         central += m.name;
     }
     unsigned long cdOffset = out.size();
     out += central;
-    le32(out, 0x06054b50UL);
+    putLe32(out, 0x06054b50UL);
     le16(out, 0);
     le16(out, 0);
     le16(out, members.size());
     le16(out, members.size());
-    le32(out, central.size());
-    le32(out, cdOffset);
+    putLe32(out, central.size());
+    putLe32(out, cdOffset);
     le16(out, 0);
     return out;
 }

@@ -23,7 +23,7 @@ using luascene::kWidth;
 
 // Handlers made by recorder(name, answer) append "name:arg,arg,..." to `events` (tables as
 // {a,b,...}) and answer `answer`, or answer[first argument] when it is a table.
-const char* kPrelude = R"(
+const char* kTouchPrelude = R"(
 events = {}
 local function fmt(v)
   if type(v) == 'table' then
@@ -47,7 +47,7 @@ end
 class TouchPlatformLuaTest : public luascene::LuaSceneFixture
 {
 protected:
-    TouchPlatformLuaTest() : luascene::LuaSceneFixture(kPrelude) {}
+    TouchPlatformLuaTest() : luascene::LuaSceneFixture(kTouchPrelude) {}
 
     CCLayer* addLayer(CCNode* parent, int z = 0)
     {

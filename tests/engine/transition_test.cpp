@@ -16,7 +16,7 @@ using namespace cocos2d;
 namespace
 {
 
-const char* kPrelude = R"(
+const char* kTransitionPrelude = R"(
 events = {}
 -- The scenes stay alive for the test's checks; TearDown releases them.
 kept = {}
@@ -97,7 +97,7 @@ protected:
         engine = CCLuaEngine::defaultEngine();
         CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
         L = engine->getLuaStack()->getLuaState();
-        ASSERT_EQ("", lua(kPrelude));
+        ASSERT_EQ("", lua(kTransitionPrelude));
 
         view->setDesignResolutionSize(luascene::kWidth, luascene::kHeight, kResolutionShowAll);
         director = CCDirector::sharedDirector();

@@ -117,7 +117,7 @@ TEST_F(LuaTest, ToluaTableCastTypeIsnullInherit)
     EXPECT_EQ("", run("o = nil"));
 }
 
-struct ErrorCase
+struct RuntimeErrorCase
 {
     const char* code;
     const char* message;
@@ -125,7 +125,7 @@ struct ErrorCase
 
 TEST_F(LuaTest, ArgumentErrorsNameTheFunctionTheArgumentAndTheTypes)
 {
-    const ErrorCase cases[] = {
+    const RuntimeErrorCase cases[] = {
         {"TestNode:create():addChild(5)",
          "error in function 'addChild'.\n     argument #2 is 'number'; 'TestNode' expected."},
         {"TestNode:create():addChild(CCPoint())",
@@ -156,7 +156,7 @@ TEST_F(LuaTest, ArgumentErrorsNameTheFunctionTheArgumentAndTheTypes)
         {"CCPoint(1, 2, 3)",
          "error in function 'new'.\n     argument #2 is 'number'; '[no object]' expected."},
     };
-    for (const ErrorCase& c : cases)
+    for (const RuntimeErrorCase& c : cases)
     {
         EXPECT_EQ(c.message, runError(c.code)) << c.code;
     }

@@ -19,11 +19,6 @@
 namespace
 {
 
-const unsigned char* u(const std::string& s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 std::string randomBytes(size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);

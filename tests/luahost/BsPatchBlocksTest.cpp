@@ -1,6 +1,7 @@
 // Patches whose diff or extra stream holds many bzip2 blocks, which bspatch decodes on several
 // threads: the result is the one decoding in order gives, and damage anywhere still fails.
 #include "BsDiff.h"
+#include "TestSupport.h"
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
@@ -12,12 +13,7 @@
 namespace
 {
 
-const unsigned char* u(const std::string& s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
-std::string bz(const std::string& data)
+std::string bzFast(const std::string& data)
 {
     // Level 1: blocks of 100 kB, so a megabyte makes about ten of them.
     std::string out(data.size() + data.size() / 100 + 600, '\0');
@@ -92,8 +88,8 @@ Parts makeParts(size_t diffBytes, size_t extraBytes)
     }
     p.expected += p.extra;
     int64_t newSize = static_cast<int64_t>(p.expected.size());
-    p.patch = patchOf(bz(triple(static_cast<int64_t>(diffBytes), static_cast<int64_t>(extraBytes), 0)),
-                      bz(p.diff), bz(p.extra), newSize);
+    p.patch = patchOf(bzFast(triple(static_cast<int64_t>(diffBytes), static_cast<int64_t>(extraBytes), 0)),
+                      bzFast(p.diff), bzFast(p.extra), newSize);
     return p;
 }
 
@@ -121,7 +117,7 @@ TEST(BsPatchBlocksTest, DataPastWhatThePatchUsesIsIgnored)
     Parts p = makeParts(1 << 20, 100);
     std::string longer = p.diff + noise(512 * 1024, 4, 4);
     int64_t newSize = static_cast<int64_t>(p.expected.size());
-    std::string patch = patchOf(bz(triple(1 << 20, 100, 0)), bz(longer), bz(p.extra), newSize);
+    std::string patch = patchOf(bzFast(triple(1 << 20, 100, 0)), bzFast(longer), bzFast(p.extra), newSize);
     std::string out;
     ASSERT_TRUE(bspatchBuffers(u(p.old), p.old.size(), u(patch), patch.size(), out));
     EXPECT_TRUE(out == p.expected);
@@ -132,8 +128,8 @@ TEST(BsPatchBlocksTest, DamagedBlocksFail)
 {
     Parts p = makeParts(1 << 20, 1 << 20);
     const size_t header = 32;
-    const size_t ctrlLength = bz(triple(1 << 20, 1 << 20, 0)).size();
-    const size_t diffLength = bz(p.diff).size();
+    const size_t ctrlLength = bzFast(triple(1 << 20, 1 << 20, 0)).size();
+    const size_t diffLength = bzFast(p.diff).size();
     struct Damage
     {
         size_t at;

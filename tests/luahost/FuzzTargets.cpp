@@ -15,14 +15,6 @@
 namespace
 {
 
-void check(bool condition)
-{
-    if (!condition)
-    {
-        abort();
-    }
-}
-
 void quietOverflow(const char*) {}
 
 // Silences the overflow reports for the length of one run.

@@ -3,6 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+// A target's property that does not hold: the fuzzer (or the replaying test) sees a crash.
+inline void check(bool condition)
+{
+    if (!condition)
+    {
+        abort();
+    }
+}
 
 // One entry per parser of outside input. Each takes arbitrary bytes, must never crash, hang or
 // read outside its buffers, and aborts when a property it checks does not hold. The libFuzzer

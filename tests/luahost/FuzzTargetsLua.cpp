@@ -21,14 +21,6 @@
 namespace
 {
 
-void check(bool condition)
-{
-    if (!condition)
-    {
-        abort();
-    }
-}
-
 bool startsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, strlen(prefix), prefix) == 0;

@@ -18,11 +18,11 @@ using Poco::SharedPtr;
 namespace
 {
 
-std::vector<std::string> g_reports;
+std::vector<std::string> g_streamReports;
 
-void recordOverflow(const char* text)
+void recordStreamOverflow(const char* text)
 {
-    g_reports.push_back(text);
+    g_streamReports.push_back(text);
 }
 
 class NetStreamTest : public testing::Test
@@ -30,8 +30,8 @@ class NetStreamTest : public testing::Test
 protected:
     void SetUp() override
     {
-        g_reports.clear();
-        m_previous = MemoryDataStream::setOverflowHandler(recordOverflow);
+        g_streamReports.clear();
+        m_previous = MemoryDataStream::setOverflowHandler(recordStreamOverflow);
     }
     void TearDown() override { MemoryDataStream::setOverflowHandler(m_previous); }
 
@@ -95,7 +95,7 @@ TEST_F(NetStreamTest, EveryTypeIsBigEndianOnTheWire)
     expectWire(std::string("ab"), bytesOf({0x00, 0x02, 'a', 'b'}));
     expectWire(std::string(), bytesOf({0x00, 0x00}));
     expectWire(std::string("a\0b", 3), bytesOf({0x00, 0x03, 'a', 0, 'b'}));
-    EXPECT_TRUE(g_reports.empty());
+    EXPECT_TRUE(g_streamReports.empty());
 }
 
 TEST_F(NetStreamTest, MixedSequenceAndRawBytes)
@@ -165,8 +165,8 @@ TEST_F(NetStreamTest, ReadsPastTheEndFailAndLeaveValues)
     std::string text = "old";
     EXPECT_FALSE(in.read(text));
     EXPECT_TRUE(text.empty());
-    ASSERT_EQ(1u, g_reports.size());
-    EXPECT_EQ("read 5 bytes overflow , remain 2 readable bytes", g_reports[0]);
+    ASSERT_EQ(1u, g_streamReports.size());
+    EXPECT_EQ("read 5 bytes overflow , remain 2 readable bytes", g_streamReports[0]);
 
     NetStream shortInt = streamOver(bytesOf({1, 2, 3}));
     int value = 42;
@@ -178,7 +178,7 @@ TEST_F(NetStreamTest, ReadsPastTheEndFailAndLeaveValues)
     NetStream empty(0, NetStream::kByteOrderNetwork);
     EXPECT_FALSE(empty.read(wide));
     EXPECT_EQ(9, wide);
-    EXPECT_EQ(3u, g_reports.size());
+    EXPECT_EQ(3u, g_streamReports.size());
 }
 
 TEST_F(NetStreamTest, FixedBufferRefusesWhatDoesNotFit)
@@ -192,7 +192,7 @@ TEST_F(NetStreamTest, FixedBufferRefusesWhatDoesNotFit)
     EXPECT_TRUE(out.write(static_cast<short>(0x0102)));
     EXPECT_EQ(0x01, block[0]);
     EXPECT_EQ(0x02, block[1]);
-    EXPECT_EQ(1u, g_reports.size());
+    EXPECT_EQ(1u, g_streamReports.size());
 }
 
 TEST_F(NetStreamTest, CopiesShareTheBuffer)

@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <string>
 
+// The bytes of a string, as the byte-buffer interfaces take them.
+inline const unsigned char* u(const std::string& s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
 // Collects what the engine log writes to standard output while it is alive.
 class LogCapture
 {

@@ -9,7 +9,7 @@ class XmlModuleTest : public LuaModuleTest
 {
 };
 
-const char* const kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* const kXmlDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- a comment <with> brackets -->
 <config version="2" name="a &amp; b">
     <server host="127.0.0.1" port='8080'/>
@@ -23,7 +23,7 @@ const char* const kDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 TEST_F(XmlModuleTest, EvalBuildsTables)
 {
-    setString("text", kDocument);
+    setString("text", kXmlDocument);
     ASSERT_EQ("", run("doc = xml.eval(text)"));
     EXPECT_EQ("config", str("return doc[0]"));
     EXPECT_EQ("2|a & b", str("return doc.version .. '|' .. doc.name"));
@@ -125,7 +125,7 @@ TEST_F(XmlModuleTest, StrOfEvalGivesTheSameDocument)
 
 TEST_F(XmlModuleTest, FindSearchesDepthFirst)
 {
-    setString("text", kDocument);
+    setString("text", kXmlDocument);
     ASSERT_EQ("", run("doc = xml.eval(text)"));
     EXPECT_EQ("1", str("return xml.find(doc, 'item').id"));
     EXPECT_EQ("two", str("return doc:find('item', 'id', '2')[1]"));

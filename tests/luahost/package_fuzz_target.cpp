@@ -26,14 +26,6 @@ using namespace cocos2d;
 namespace
 {
 
-void check(bool condition)
-{
-    if (!condition)
-    {
-        abort();
-    }
-}
-
 std::string md5Hex(const std::string& data)
 {
     Poco::MD5Engine engine;

@@ -17,6 +17,7 @@
 #include "SimpleAudioEngine.h"
 #include "ccbi_writer.h"
 #include "cocos2d.h"
+#include "scenario_support.h"
 #include "platform/CCMainThreadQueue.h"
 #include "platform/CCProcessHeap.h"
 #include "tolua_fix.h"
@@ -52,6 +53,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <vector>
 
 USING_NS_CC;
+using scenario::luaPrints;
+using scenario::makeTempDir;
 
 namespace
 {
@@ -133,33 +136,6 @@ int processThreads()
         n += name == "pool" ? 0 : 1;
     }
     return n;
-}
-
-std::string makeTempDir()
-{
-    char pattern[] = "/tmp/kestrel-restart-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
-std::vector<std::string> luaPrints(const std::string& logPath)
-{
-    std::ifstream in(logPath, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    const std::string prefix = "[LUA-print] ";
-    while (std::getline(in, line))
-    {
-        if (!line.empty() && line.back() == '\r')
-        {
-            line.pop_back();
-        }
-        if (line.compare(0, prefix.size(), prefix) == 0)
-        {
-            lines.push_back(line.substr(prefix.size()));
-        }
-    }
-    return lines;
 }
 
 bool logHas(const std::string& logPath, const std::string& text)
@@ -467,7 +443,7 @@ class RestartScenario : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = makeTempDir();
+        root = makeTempDir("kestrel-restart");
         ASSERT_FALSE(root.empty());
         writable = root + "/writable/";
         ASSERT_EQ(0, kDummyAudio);

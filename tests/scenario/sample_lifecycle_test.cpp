@@ -3,6 +3,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "cocos2d.h"
+#include "scenario_support.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,36 +14,11 @@
 #include <vector>
 
 USING_NS_CC;
+using scenario::luaPrints;
+using scenario::makeTempDir;
 
 namespace
 {
-std::string makeTempDir()
-{
-    char pattern[] = "/tmp/kestrel-scenario-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
-std::vector<std::string> luaPrints(const std::string& logPath)
-{
-    std::ifstream in(logPath, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    const std::string prefix = "[LUA-print] ";
-    while (std::getline(in, line))
-    {
-        if (!line.empty() && line.back() == '\r')
-        {
-            line.pop_back();
-        }
-        if (line.compare(0, prefix.size(), prefix) == 0)
-        {
-            lines.push_back(line.substr(prefix.size()));
-        }
-    }
-    return lines;
-}
-
 bool near(const ccColor4B& c, int r, int g, int b)
 {
     return abs(c.r - r) <= 12 && abs(c.g - g) <= 12 && abs(c.b - b) <= 12;
@@ -50,7 +26,7 @@ bool near(const ccColor4B& c, int r, int g, int b)
 
 TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
 {
-    const std::string root = makeTempDir();
+    const std::string root = makeTempDir("kestrel-scenario");
     ASSERT_FALSE(root.empty());
     const std::string game = root + "/game";
     const std::string writable = root + "/writable/";
