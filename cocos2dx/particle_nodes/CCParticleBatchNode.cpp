@@ -60,13 +60,10 @@ CCParticleBatchNode* CCParticleBatchNode::create(const char* imageFile, unsigned
 
 bool CCParticleBatchNode::initWithTexture(CCTexture2D* tex, unsigned int capacity)
 {
-    if (!tex)
-    {
-        CCLOG("cocos2d: CCParticleBatchNode: no texture");
-        return false;
-    }
+    // The texture may come later through setTexture (scripts set it from their first system's
+    // before adding any); until then the atlas has room but nothing is drawn.
     CCTextureAtlas* atlas = new CCTextureAtlas();
-    if (!atlas->initWithTexture(tex, capacity))
+    if (tex ? !atlas->initWithTexture(tex, capacity) : !atlas->resizeCapacity(capacity))
     {
         atlas->release();
         return false;
@@ -131,7 +128,8 @@ void CCParticleBatchNode::visit(NodeVisitor* visitor)
 void CCParticleBatchNode::draw(NodeVisitor* visitor)
 {
     CC_UNUSED_PARAM(visitor);
-    if (!m_pTextureAtlas || m_pTextureAtlas->getTotalQuads() == 0 || !m_pShaderProgram)
+    if (!m_pTextureAtlas || m_pTextureAtlas->getTotalQuads() == 0 || !m_pTextureAtlas->getTexture() ||
+        !m_pShaderProgram)
     {
         return;
     }

@@ -27,6 +27,8 @@ public:
     CCParticleBatchNode();
     virtual ~CCParticleBatchNode();
 
+    // A NULL texture makes a batch node that takes its texture later (setTexture); it draws
+    // nothing until then.
     static CCParticleBatchNode* createWithTexture(CCTexture2D* tex,
                                                   unsigned int capacity = kCCParticleDefaultCapacity);
     // The image of a file (through the texture cache); NULL when it cannot be loaded.

@@ -923,8 +923,9 @@ CCNode* CCBReader::readNodeGraph(CCNode* pParent)
         }
     }
 
-    // An embedded file's root was announced by the reader of that file.
-    if (node && !isCCBFileNode && !jsControlled)
+    // An embedded file's root was announced by the reader of that file. Files made for script
+    // controllers announce their nodes too: only assignment, custom properties and autoplay differ.
+    if (node && !isCCBFileNode)
     {
         CCNodeLoaderListener* nodeAsListener = dynamic_cast<CCNodeLoaderListener*>(node);
         if (nodeAsListener)

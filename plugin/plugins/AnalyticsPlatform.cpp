@@ -276,9 +276,10 @@ private:
         {
             return text(DeviceInfo::deviceIdentifier());
         }
-        if (key == "SimSerialNumber" || key == "IDFA")
+        if (key == "SimSerialNumber" || key == "IDFV")
         {
-            // The advertising identifier only while the user allows tracking.
+            // "IDFV" answers the advertising identifier (and "IDFA" the vendor one): reports already
+            // sent and the back-ends key on that mapping. Only while the user allows tracking.
             return text(DeviceInfo::advertisingTrackingEnabled() ? DeviceInfo::advertisingIdentifier() : "");
         }
         if (key == "WifiState")
@@ -298,7 +299,7 @@ private:
         {
             return text(DeviceInfo::systemVersion());
         }
-        if (key == "IDFV")
+        if (key == "IDFA")
         {
             return text(DeviceInfo::vendorIdentifier());
         }

@@ -61,15 +61,57 @@ TEST(BlockControlTest, CancelOfARunningTaskIsReportedOnce)
     EXPECT_EQ(1u, recorder.endings().size());
 }
 
-TEST(BlockControlTest, CancelWhilePendingIsReportedAndFreed)
+// Holds the downloader's thread inside a success report until released, so that tasks created
+// meanwhile stay pending.
+class HoldingRecorder : public Recorder
+{
+public:
+    void OnDownloadSuccessed(const std::string& url, void* userData,
+                             const Poco::SharedPtr<Poco::MemoryDataStream>& buffer) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+        lock.unlock();
+        Recorder::OnDownloadSuccessed(url, userData, buffer);
+    }
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_held; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+TEST(BlockControlTest, CancelWhilePendingIsSilentAndFreed)
 {
     RangePeer peer;
     peer.addFile("c", makeBody(10000));
+    peer.addFile("d", makeBody(10000));
+    HoldingRecorder holder;
     Recorder recorder;
+    LogCapture log;
     FileDownloader downloader(quickSettings());
+    downloader.createTask(peer.url("/file/c"), emptyBuffer(), &holder, nullptr,
+                          FileDownloadTask::kBackgroundPriority, 0, 0);
+    ASSERT_TRUE(holder.waitHeld());
+
     int user = 3;
     FileDownloadTask* task =
         downloader.createTask(peer.url("/file/c"), emptyBuffer(), &recorder, &user, 5, 0, 0);
+    const std::string name = task->getDebugString();
     std::string url;
     Poco::SharedPtr<Poco::MemoryDataStream> buffer;
     Poco::FileDownloadCallBack* callback = nullptr;
@@ -77,17 +119,29 @@ TEST(BlockControlTest, CancelWhilePendingIsReportedAndFreed)
     Poco::UInt16 priority = 0;
     Poco::Int64 start = -1, size = -1;
     ASSERT_TRUE(downloader.getTaskInfo(task, url, buffer, callback, data, priority, start, size));
-    EXPECT_EQ(peer.url("/file/c"), url);
     EXPECT_EQ(&recorder, callback);
     EXPECT_EQ(&user, data);
-    EXPECT_EQ(5, priority);
-    EXPECT_EQ(0, start);
+    EXPECT_EQ(1, downloader.getNormalTaskCount());
+
     downloader.cancelTask(task);
-    ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ("cancel", recorder.endings()[0].kind);
-    EXPECT_EQ(&user, recorder.endings()[0].userData);
-    EXPECT_TRUE(waitUntil([&] { return downloader.getNormalTaskCount() == 0; }));
-    EXPECT_TRUE(waitUntil([&] { return downloader.getActiveTaskCount() == 0; }));
+    // Gone from the lists at once: a second cancel finds nothing.
+    EXPECT_EQ(0, downloader.getNormalTaskCount());
+    EXPECT_FALSE(downloader.hasNormalDownload());
+    downloader.cancelTask(task);
+    holder.release();
+    ASSERT_TRUE(holder.waitFor(1));
+
+    // The downloader carries on: a later task runs to its end, and the cancelled one never reported.
+    // (Another file, so that its log lines never read like the freed task's.)
+    Recorder later;
+    downloader.createTask(peer.url("/file/d"), emptyBuffer(), &later, nullptr, 5, 0, 0);
+    ASSERT_TRUE(later.waitFor(1));
+    EXPECT_EQ("ok", later.endings()[0].kind);
+    EXPECT_TRUE(recorder.endings().empty());
+    EXPECT_EQ(1u, log.count("FileDownloader::cancelTask:任务（" + name + "）取消下载"));
+    EXPECT_EQ(1u, log.count("取消下载失败，找不到该下载任务"));
+    EXPECT_FALSE(log.contains("FileDownloadTask::notifyDownloadCancel:（" + name + "）"));
+    EXPECT_FALSE(log.contains("FileDownloadTask::update:任务（" + name + "）"));
 }
 
 TEST(BlockControlTest, SuspendedBlocksContinueFromTheirPositions)

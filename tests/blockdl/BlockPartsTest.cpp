@@ -133,34 +133,37 @@ TEST(BlockRateLimiterTest, WaitingObjectIsWokenOnceByTheNextTick)
     limiter.RemoveObject(&a);
 }
 
-TEST(BlockRateLimiterTest, IdleObjectsSaveUpNoMoreThanTheLimitTogether)
+TEST(BlockRateLimiterTest, IdleObjectsSaveUpTwentyTicksWorth)
 {
-    for (int count : {1, 4, 16})
+    // 4000 B/s shared by two: 1000 bytes a tick, 500 each, at most 20000 saved by either.
+    RateLimiter limiter;
+    limiter.SetLimit(RateLimiter::RECEIVE, 4000);
+    CountingObject a, b;
+    limiter.AddObject(&a); // 1000 while alone
+    limiter.AddObject(&b); // 500
+    for (int tick = 0; tick < 37; ++tick)
     {
-        RateLimiter limiter;
-        limiter.SetLimit(RateLimiter::RECEIVE, 100000);
-        std::vector<std::unique_ptr<CountingObject>> objects;
-        for (int i = 0; i < count; ++i)
-        {
-            objects.emplace_back(new CountingObject);
-            limiter.AddObject(objects.back().get());
-        }
-        for (int tick = 0; tick < 100; ++tick)
-        {
-            limiter.OnTimer();
-        }
-        Int64 total = 0;
-        for (auto& o : objects)
-        {
-            total += o->GetAvailableBytes(0);
-        }
-        EXPECT_LE(total, 100000) << count << " objects";
-        EXPECT_GE(total, 100000 - count) << count << " objects";
-        for (auto& o : objects)
-        {
-            limiter.RemoveObject(o.get());
-        }
+        limiter.OnTimer();
     }
+    EXPECT_EQ(19500, a.GetAvailableBytes(0));
+    EXPECT_EQ(19000, b.GetAvailableBytes(0));
+    limiter.OnTimer();
+    EXPECT_EQ(20000, a.GetAvailableBytes(0));
+    EXPECT_EQ(19500, b.GetAvailableBytes(0));
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        limiter.OnTimer();
+    }
+    EXPECT_EQ(20000, a.GetAvailableBytes(0));
+    EXPECT_EQ(20000, b.GetAvailableBytes(0));
+
+    // What the full one cannot take goes to the one that spends: the whole tick's 1000 bytes.
+    b.UpdateUsage(0, b.GetAvailableBytes(0));
+    limiter.OnTimer();
+    EXPECT_EQ(20000, a.GetAvailableBytes(0));
+    EXPECT_EQ(1000, b.GetAvailableBytes(0));
+    limiter.RemoveObject(&a);
+    limiter.RemoveObject(&b);
 }
 
 TEST(BlockSessionPartsTest, TimerExpiresOnlyAfterItsTimeout)

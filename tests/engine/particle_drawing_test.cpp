@@ -190,6 +190,37 @@ TEST_F(ParticleDrawingTest, ABatchNodeTakesOnlySystemsOfItsTexture)
     EXPECT_EQ(CCParticleBatchNode::create((dir + "missing.png").c_str()), nullptr);
 }
 
+TEST_F(ParticleDrawingTest, ABatchNodeMadeWithoutATextureTakesItLater)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(NULL, 10);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->getTexture(), nullptr);
+    EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 10u);
+    clear();
+    batch->visit();
+    expectBlackAt(20, 20);
+
+    // The texture of its first system, then the system: its particles draw through the batch node.
+    CCParticleSystemQuad* system = redSystemAt(20, 20);
+    ASSERT_NE(system, nullptr);
+    batch->setTexture(system->getTexture());
+    EXPECT_EQ(batch->getTexture(), system->getTexture());
+    batch->addChild(system);
+    EXPECT_EQ(system->getBatchNode(), batch);
+    EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 20u);
+    system->update(0.1f);
+    clear();
+    batch->visit();
+    expectRedSquareAt(20, 20);
+
+    // Its texture taken away again, it draws nothing.
+    batch->setTexture(NULL);
+    clear();
+    batch->visit();
+    expectBlackAt(20, 20);
+}
+
 TEST_F(ParticleDrawingTest, TheBuiltInEffectsEmitWithTheSharedRoundTexture)
 {
     GLTEST_REQUIRE_VIEW(view);

@@ -76,6 +76,29 @@ log(obj:getNodeByIndex(3) == root, obj:get('root') == root)
               events());
 }
 
+// Files made for script controllers: the published one (a layer holding a coloured layer) and the
+// writer's deeper one. Every node is listed, in load order; none is named.
+TEST_F(CCBLuaTest, ScriptControlledFilesListEveryNode)
+{
+    writeFile("published.ccbi", ccbtest::readCorpusFile("published-layer-color.ccbi"));
+    writeFile("controlled.ccbi", ccbtest::scriptControlledDocument());
+
+    ASSERT_EQ("", lua(R"(
+for _, name in ipairs({'published', 'controlled'}) do
+  local obj = CCBObject:create()
+  local root = obj:load(name)
+  local types = {}
+  for i = 0, obj:getAllCount() - 1 do types[#types + 1] = tolua.type(obj:getNodeByIndex(i)) end
+  log(name, obj:getAllCount(), obj:getNamedCount(), table.concat(types, '/'),
+      obj:getNodeByIndex(obj:getAllCount() - 1) == root)
+end
+)"));
+    // (The root is a CCNode to Lua: load pushed it first.)
+    EXPECT_EQ("published,2,0,CCLayerColor/CCNode,true "
+              "controlled,4,0,CCSprite/CCLayer/CCLabelTTF/CCNode,true",
+              events());
+}
+
 // The four failures, raised while a Lua call made by the host runs (the assertion hook) and while
 // one made from outside it runs (the binding): the same text either way.
 TEST_F(CCBLuaTest, FailuresAreLuaErrorsWithTheirTexts)

@@ -16,6 +16,7 @@
 using namespace cocos2d;
 using namespace cocos2d::extension;
 using ccbtest::CCBTest;
+using ccbtest::readCorpusFile;
 
 namespace
 {
@@ -23,13 +24,6 @@ namespace
 std::vector<uint8_t> bytesOf(std::initializer_list<int> list)
 {
     return std::vector<uint8_t>(list.begin(), list.end());
-}
-
-std::vector<uint8_t> readCorpusFile(const char* name)
-{
-    std::ifstream in(std::filesystem::path(KESTREL_SOURCE_DIR) / "tests/extensions/corpus/ccbi" / name,
-                     std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(CCBIWriterTest, EncodesIntegersAndFloatsAsThePublisherDoes)
@@ -96,6 +90,9 @@ TEST_F(CCBTest, ReadsAFileAsThePublisherWroteIt)
     EXPECT_EQ(255, colour->getOpacity());
     EXPECT_EQ(770u, colour->getBlendFunc().src);
     EXPECT_EQ(771u, colour->getBlendFunc().dst);
+    EXPECT_EQ((std::vector<std::string>{"CCLayerColor", "CCLayer"}), owner->loaded);
+    // The root's assignment (type 1, name "") is left to the script controller.
+    EXPECT_TRUE(owner->assigned.empty());
 
     CCBAnimationManager* manager = reader->getAnimationManager();
     ASSERT_EQ(1u, manager->getSequences()->count());
@@ -435,6 +432,16 @@ TEST_F(CCBTest, MembersCustomPropertiesAndLoadedNodesAreReportedWithTheirClassNa
               }());
     // After its children, each node once.
     EXPECT_EQ((std::vector<std::string>{"CCSprite", "CCNode", "CCLayer"}), owner->loaded);
+}
+
+// A file made for script controllers: every node reaches the listener in load order (after its
+// children), while members and custom properties are left to the controller.
+TEST_F(CCBTest, ScriptControlledFilesReportEveryLoadedNodeAndAssignNothing)
+{
+    ASSERT_NE(nullptr, load(ccbtest::scriptControlledDocument()));
+    EXPECT_EQ((std::vector<std::string>{"CCSprite", "CCLayer", "CCLabelTTF", "CCLayer"}), owner->loaded);
+    EXPECT_TRUE(owner->assigned.empty());
+    EXPECT_TRUE(owner->custom.empty());
 }
 
 TEST_F(CCBTest, FilesAreReadOnceThroughTheCacheUntilItIsPurged)

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,41 @@ public:
     std::vector<std::string> loaded;
     std::vector<std::string> calls;
 };
+
+// A file of the reader's seed corpus (files as CocosBuilder published them).
+inline std::vector<uint8_t> readCorpusFile(const char* name)
+{
+    std::ifstream in(std::filesystem::path(KESTREL_SOURCE_DIR) / "tests/extensions/corpus/ccbi" / name,
+                     std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A file made for script controllers: root (CCLayer, controller "MainScene", root member "") with
+// panel (CCLayer, owner member) holding hero (CCSprite, root member, custom property lives = 3),
+// then a label. Loaded, the listener hears CCSprite, CCLayer, CCLabelTTF, CCLayer.
+inline ccbi::Document scriptControlledDocument()
+{
+    ccbi::Document doc;
+    doc.jsControlled = true;
+    doc.root.cls = "CCLayer";
+    doc.root.jsController = "MainScene";
+    doc.root.assignType = 1;
+    ccbi::Node panel;
+    panel.cls = "CCLayer";
+    panel.assignType = 2;
+    panel.assignName = "panel";
+    ccbi::Node hero;
+    hero.cls = "CCSprite";
+    hero.assignType = 1;
+    hero.assignName = "hero";
+    hero.extraProps = {ccbi::integer("lives", 3)};
+    panel.children = {hero};
+    ccbi::Node label;
+    label.cls = "CCLabelTTF";
+    label.props = {ccbi::text("string", "Hi")};
+    doc.root.children = {panel, label};
+    return doc;
+}
 
 class CCBTest : public exttest::LuaSceneTest
 {

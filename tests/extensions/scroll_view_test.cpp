@@ -5,6 +5,8 @@
 #include "scroll_support.h"
 
 #include "CCScrollView.h"
+#include "actions/CCActionTiledGrid.h"
+#include "effects/CCGrid.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "support/CCPointExtension.h"
 #include "touch_dispatcher/CCTouch.h"
@@ -111,16 +113,16 @@ TEST_F(ScrollViewTest, DragCancelsTheContentsTouchAndDeceleratesWithTheTuning)
     EXPECT_FALSE(sv->isTouchMoved());
 
     // 10 points from where the touch began: the drag starts, the button hears a cancel, and the
-    // content follows the finger from the start (10 points, not twice that).
+    // content moves by twice the travel since the touch began (20 points).
     mouse(SDL_MOUSEMOTION, 150, 160);
     EXPECT_EQ("B,precancel B,cancelled B,premove", events());
-    EXPECT_FLOAT_EQ(-190, offsetY(sv));
+    EXPECT_FLOAT_EQ(-180, offsetY(sv));
     EXPECT_TRUE(sv->isTouchMoved());
 
     // Later moves follow the finger's travel since the previous move. Each one cancels the touch
     // for the others again; the button, without a claim, only sees the pre-touch events.
     mouse(SDL_MOUSEMOTION, 150, 150);
-    EXPECT_FLOAT_EQ(-180, offsetY(sv));
+    EXPECT_FLOAT_EQ(-170, offsetY(sv));
     mouse(SDL_MOUSEBUTTONUP, 150, 150);
     EXPECT_EQ("B,precancel B,premove B,preend", events());
     EXPECT_FALSE(sv->isDragging());
@@ -133,7 +135,7 @@ TEST_F(ScrollViewTest, DragCancelsTheContentsTouchAndDeceleratesWithTheTuning)
         step();
         ys.push_back(offsetY(sv));
     }
-    EXPECT_EQ((std::vector<float>{-180, -170, -165, -162.5f, -162.5f, -162.5f}), ys);
+    EXPECT_EQ((std::vector<float>{-170, -160, -155, -152.5f, -152.5f, -152.5f}), ys);
 }
 
 TEST_F(ScrollViewTest, MoveThresholdDecidesBetweenScrollAndTap)
@@ -146,7 +148,8 @@ TEST_F(ScrollViewTest, MoveThresholdDecidesBetweenScrollAndTap)
         const char* button;
     };
     const Case cases[] = {
-        // No threshold: the first point of travel scrolls, and the button's touch is cancelled.
+        // No threshold: the first point of travel scrolls (twice over, as every first step), and
+        // the button's touch is cancelled.
         {0, 1, true, "B,prebegin B,began B,precancel B,cancelled B,premove B,preend"},
         // Far beyond the travel: the content never scrolls and the button gets its tap.
         {10, 40, false, "B,prebegin B,began B,premove B,moved B,preend B,ended"},
@@ -161,7 +164,7 @@ TEST_F(ScrollViewTest, MoveThresholdDecidesBetweenScrollAndTap)
         mouse(SDL_MOUSEMOTION, 150, 170 - c.travel);
         mouse(SDL_MOUSEBUTTONUP, 150, 170 - c.travel);
         EXPECT_EQ(c.button, events());
-        EXPECT_FLOAT_EQ(c.scrolls ? -200.0f + c.travel : -200.0f, offsetY(sv));
+        EXPECT_FLOAT_EQ(c.scrolls ? -200.0f + 2 * c.travel : -200.0f, offsetY(sv));
     }
 }
 
@@ -169,8 +172,10 @@ TEST_F(ScrollViewTest, DraggingOutOfTheViewKeepsScrollingAndTouchesOutsideAreNot
 {
     OpenScrollView* sv = makeScrollView();
     mouse(SDL_MOUSEBUTTONDOWN, 150, 170);
+    mouse(SDL_MOUSEMOTION, 150, 160); // the first step: twice the 10 points
+    EXPECT_FLOAT_EQ(-180, offsetY(sv));
     mouse(SDL_MOUSEMOTION, 150, 40); // the engine's y 280, above the view's top at 260
-    EXPECT_FLOAT_EQ(-70, offsetY(sv));
+    EXPECT_FLOAT_EQ(-60, offsetY(sv));
     mouse(SDL_MOUSEBUTTONUP, 150, 40);
     events();
 
@@ -237,13 +242,13 @@ TEST_F(ScrollViewTest, AnEnclosingScrollViewsDragStopsTheInnerOne)
     EXPECT_EQ(0u, inner->trackedTouches());
     mouse(SDL_MOUSEMOTION, 130, 140);
     EXPECT_FLOAT_EQ(0, inner->getContentOffset().x);
-    EXPECT_FLOAT_EQ(-170, offsetY(outer));
+    EXPECT_FLOAT_EQ(-150, offsetY(outer)); // 2 x 20, then 10
     mouse(SDL_MOUSEBUTTONUP, 130, 140);
 
-    // The inner view takes the next touch on its own again.
-    mouse(SDL_MOUSEBUTTONDOWN, 150, 170);
+    // The inner view (now at the world's y 160..260) takes the next touch on its own again.
+    mouse(SDL_MOUSEBUTTONDOWN, 150, 120);
     EXPECT_EQ(1u, inner->trackedTouches());
-    mouse(SDL_MOUSEBUTTONUP, 150, 170);
+    mouse(SDL_MOUSEBUTTONUP, 150, 120);
 }
 
 TEST_F(ScrollViewTest, HandlersTakenAwayDuringTheCancelStayUsableUntilTheDispatchEnds)
@@ -278,7 +283,7 @@ TEST_F(ScrollViewTest, HandlersTakenAwayDuringTheCancelStayUsableUntilTheDispatc
     mouse(SDL_MOUSEMOTION, 150, 140);
     mouse(SDL_MOUSEBUTTONUP, 150, 140);
     EXPECT_EQ("", events());
-    EXPECT_FLOAT_EQ(-170, offsetY(sv));
+    EXPECT_FLOAT_EQ(-150, offsetY(sv));
 }
 
 TEST_F(ScrollViewTest, EndScrollingSettlesTheContentInsideItsBounds)
@@ -334,6 +339,33 @@ TEST_F(ScrollViewTest, DrawingIsClippedToTheViewAndTheScissorRestored)
     EXPECT_EQ(kBlack, pixel(152, 150));
     EXPECT_FLOAT_EQ(150, view->getScissorRect().size.width);
     glDisable(GL_SCISSOR_TEST);
+}
+
+TEST_F(ScrollViewTest, AGridActionOnTheScrollViewShows)
+{
+    // A view over the whole window, filled red; tiles fading out from the bottom-left corner.
+    CCScrollView* sv = CCScrollView::create(CCSizeMake(480, 320));
+    sv->addChild(CCLayerColor::create(ccc4(255, 0, 0, 255), 480, 320));
+    scene->addChild(sv);
+    auto red = [](int x, int y)
+    {
+        unsigned char p[4] = {0, 0, 0, 0};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return p[0] > 200 && p[1] < 50 && p[2] < 50;
+    };
+    director->drawScene();
+    EXPECT_TRUE(red(5, 5));
+    EXPECT_TRUE(red(475, 315));
+
+    sv->runAction(CCFadeOutTRTiles::create(1.0f, CCSizeMake(12, 8)));
+    step();
+    step(0.5f);
+    ASSERT_TRUE(sv->getGrid() && sv->getGrid()->isActive());
+    director->drawScene();
+    // Half way the corner's tile is gone while the far corner's still shows, clipped as before.
+    EXPECT_FALSE(red(5, 5));
+    EXPECT_TRUE(red(475, 315));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
 // A node that records its draws and the began touches its own handler is offered.

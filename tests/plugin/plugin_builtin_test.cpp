@@ -78,28 +78,31 @@ TEST_F(BuiltInPluginTest, IdentifiersFollowTheTrackingSetting)
     native::PlatformSettings::set("CFBundleIdentifier", "org.kestrel.one");
     PluginProtocol* platform = manager()->loadPlugin("AnalyticsPlatform");
 
-    std::string vendor = info(platform, "IDFV");
+    // "IDFA" answers the vendor identifier, whatever the tracking setting.
+    std::string vendor = info(platform, "IDFA");
     EXPECT_EQ(36u, vendor.size());
     EXPECT_EQ(native::DeviceInfo::vendorIdentifier(), vendor);
-    EXPECT_EQ(vendor, info(platform, "IDFV"));
+    EXPECT_EQ(vendor, info(platform, "IDFA"));
     EXPECT_FALSE(info(platform, "IMEI").empty());
     EXPECT_NE(vendor, info(platform, "IMEI"));
 
-    // Tracking off (the default): no advertising identifier.
+    // Tracking off (the default): no advertising identifier under either key that answers it.
     EXPECT_EQ("false", info(platform, "IDFV_Enabled"));
-    EXPECT_EQ("", info(platform, "IDFA"));
+    EXPECT_EQ("", info(platform, "IDFV"));
     EXPECT_EQ("", info(platform, "SimSerialNumber"));
 
     native::PlatformSettings::set("AdvertisingTrackingEnabled", "true");
     EXPECT_EQ("true", info(platform, "IDFV_Enabled"));
-    std::string advertising = info(platform, "IDFA");
+    std::string advertising = info(platform, "IDFV");
     EXPECT_EQ(36u, advertising.size());
+    EXPECT_EQ(native::DeviceInfo::advertisingIdentifier(), advertising);
     EXPECT_NE(vendor, advertising);
     EXPECT_EQ(advertising, info(platform, "SimSerialNumber"));
+    EXPECT_EQ(vendor, info(platform, "IDFA"));
 
-    // Another game gets other identifiers.
+    // Another game gets another vendor identifier.
     native::PlatformSettings::set("CFBundleIdentifier", "org.kestrel.two");
-    EXPECT_NE(vendor, info(platform, "IDFV"));
+    EXPECT_NE(vendor, info(platform, "IDFA"));
 }
 
 TEST_F(BuiltInPluginTest, PlatformGuidsAndVersions)

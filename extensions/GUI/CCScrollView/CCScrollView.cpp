@@ -8,6 +8,7 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "cocoa/CCSet.h"
+#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/CCPointExtension.h"
@@ -615,40 +616,45 @@ void CCScrollView::visit(NodeVisitor* visitor)
     }
 
     kmGLPushMatrix();
-    transform();
-    beforeDraw();
-
-    if (m_pChildren && m_pChildren->count() > 0)
     {
-        sortAllChildren();
-        CCRect viewRect = boundingBoxInWorld();
-        // Read through the array each step: a child's visit may change the list.
-        ccArray* arrayData = m_pChildren->data;
-        unsigned int i = 0;
-        for (; i < arrayData->num; i++)
+        // A grid action on the scroll view takes the clipped view and draws it through its grid, as
+        // on any node; the grid ends before the matrix is popped.
+        CCGridVisitScope gridScope(this);
+        transform();
+        beforeDraw();
+
+        if (m_pChildren && m_pChildren->count() > 0)
         {
-            CCNode* child = static_cast<CCNode*>(arrayData->arr[i]);
-            if (child->getZOrder() >= 0)
+            sortAllChildren();
+            CCRect viewRect = boundingBoxInWorld();
+            // Read through the array each step: a child's visit may change the list.
+            ccArray* arrayData = m_pChildren->data;
+            unsigned int i = 0;
+            for (; i < arrayData->num; i++)
             {
-                break;
+                CCNode* child = static_cast<CCNode*>(arrayData->arr[i]);
+                if (child->getZOrder() >= 0)
+                {
+                    break;
+                }
+                ScrollViewChildVisitor childVisitor(viewRect, child);
+                child->visit(&childVisitor);
             }
-            ScrollViewChildVisitor childVisitor(viewRect, child);
-            child->visit(&childVisitor);
+            draw(visitor);
+            for (; i < arrayData->num; i++)
+            {
+                CCNode* child = static_cast<CCNode*>(arrayData->arr[i]);
+                ScrollViewChildVisitor childVisitor(viewRect, child);
+                child->visit(&childVisitor);
+            }
         }
-        draw(visitor);
-        for (; i < arrayData->num; i++)
+        else
         {
-            CCNode* child = static_cast<CCNode*>(arrayData->arr[i]);
-            ScrollViewChildVisitor childVisitor(viewRect, child);
-            child->visit(&childVisitor);
+            draw(visitor);
         }
-    }
-    else
-    {
-        draw(visitor);
-    }
 
-    afterDraw();
+        afterDraw();
+    }
     kmGLPopMatrix();
 }
 
@@ -797,8 +803,12 @@ void CCScrollView::scrollTouchMoved(CCTouch* touch, CCEvent* event)
             }
         }
 
-        // The content follows the finger from where the touch began: the travel up to the threshold
-        // is part of the first step, once.
+        // The first step of a scroll doubles the travel since the touch began, so the content
+        // catches up with the finger after waiting for the threshold.
+        if (!m_bTouchMoved)
+        {
+            moveDistance = ccpAdd(moveDistance, moveDistance);
+        }
         m_tTouchPoint = newPoint;
         m_bTouchMoved = true;
 

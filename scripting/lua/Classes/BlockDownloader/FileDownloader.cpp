@@ -130,16 +130,27 @@ bool FileDownloader::inPendingLocked(FileDownloadTask* task) const
 
 void FileDownloader::cancelTask(FileDownloadTask* task)
 {
+    bool wasPending = false;
     {
         Mutex::ScopedLock lock(m_pendingMutex);
-        if (inPendingLocked(task))
+        std::list<FileDownloadTask*>::iterator it = std::find(m_pending.begin(), m_pending.end(), task);
+        if (it != m_pending.end())
         {
-            // It stays in the list: the update step ends it like a running one, so its creator
-            // hears of the cancel and the task is freed.
-            task->setState(FileDownloadTask::kCancelAsked);
+            if (isNormal(task->getPriority()))
+            {
+                --m_normalTaskCount;
+            }
+            m_pending.erase(it);
             CCLog("FileDownloader::cancelTask:任务（%s）取消下载", task->getDebugString().c_str());
-            return;
+            wasPending = true;
         }
+    }
+    if (wasPending)
+    {
+        // It never ran: no ending is reported and the creator's handle ends here. Nothing else
+        // holds it (the reactor only sees running tasks), so it is freed at once.
+        delete task;
+        return;
     }
     Mutex::ScopedLock lock(m_runningMutex);
     if (!inRunningLocked(task))

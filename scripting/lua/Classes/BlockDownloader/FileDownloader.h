@@ -53,6 +53,8 @@ public:
     FileDownloadTask* createTask(const std::string& url, const SharedPtr<MemoryDataStream>& buffer,
                                  FileDownloadCallBack* callback, void* userData, UInt16 priority,
                                  Int64 startPos, Int64 requestedSize);
+    // A running task ends with OnDownloadCancel. A task still waiting for the reactor is dropped
+    // and freed at once, without any ending: its handle is no longer valid afterwards.
     void cancelTask(FileDownloadTask* task);
     void suspendTask(FileDownloadTask* task);
     void resumeTask(FileDownloadTask* task, UInt16 priority);

@@ -163,11 +163,11 @@ void RateLimiter::OnTimer()
         }
         Int64 count = static_cast<Int64>(m_objects.size());
         Int64 perTick = limit * kTickMs / 1000;
-        // Idle transfers save up at most their part of one second's worth, so that the burst when
-        // they all start again stays within the limit, however many transfers there are.
-        Int64 cap = std::max<Int64>(limit / count, 1);
+        // An idle transfer saves up at most 20 ticks' worth of the whole budget. A limit under 4 B/s
+        // has no whole byte per tick: the cap then still lets the one-byte share through, so that a
+        // woken transfer always finds something to spend.
         Int64 share = std::max<Int64>(perTick / count, 1);
-        cap = std::max(cap, share);
+        Int64 cap = std::max<Int64>(perTick * kCapTicks, share);
         Int64 leftover = 0;
         std::list<RateLimiterObject*> notFull;
         for (RateLimiterObject* object : m_objects)

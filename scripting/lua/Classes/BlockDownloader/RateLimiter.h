@@ -44,6 +44,8 @@ public:
         SEND = 1
     };
     static constexpr int kTickMs = 250;
+    // How many ticks' worth an idle transfer may save up.
+    static constexpr int kCapTicks = 20;
 
     RateLimiter();
     virtual ~RateLimiter();
