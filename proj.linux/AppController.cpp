@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstring>
+
 USING_NS_CC;
 using cocos2d::plugin::PluginBridge;
 
@@ -13,6 +15,27 @@ namespace
 {
 // Badge, sound and alert.
 const int kRemoteNotificationTypes = 1 | 2 | 4;
+
+// A multi-line description as one log line: each line break and the indentation after it become
+// one space.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\n' && text[i] != '\r')
+        {
+            line += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && strchr(" \t\r\n", text[i + 1]))
+        {
+            ++i;
+        }
+        line += ' ';
+    }
+    return line;
+}
 } // namespace
 
 AppController::AppController()
@@ -216,7 +239,7 @@ void AppController::onMethodResponse(const std::string& method,
                                      const std::shared_ptr<native::Dictionary>& response)
 {
     native::SystemLog::write("On method:%s", method.c_str());
-    native::SystemLog::write("data:%s", response ? response->description().c_str() : "(null)");
+    native::SystemLog::write("data:%s", response ? oneLine(response->description()).c_str() : "(null)");
     if (response && (method == "bind" || method == "unbind"))
     {
         // The binding's identifiers and result; nothing in the game needs them yet.

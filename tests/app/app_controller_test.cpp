@@ -153,6 +153,20 @@ protected:
     {
         native::SystemLog::setSink(nullptr);
         CCMainThreadQueue::clear();
+        if (m_listening)
+        {
+            cocos2d::plugin::PluginManager::end();
+            native::Runtime::unregisterClass("ListenerA");
+        }
+    }
+
+    // A loaded plug-in that notes the lifecycle events it hears.
+    void listen()
+    {
+        registerListeningPlugin("ListenerA");
+        ASSERT_NE(nullptr, cocos2d::plugin::PluginManager::getInstance()->loadPlugin("ListenerA"));
+        m_listening = true;
+        heardEvents().clear();
     }
 
     // The launch with a headless view, as the host makes it.
@@ -182,6 +196,9 @@ protected:
 
     RecordingApp app;
     std::vector<std::string> lines;
+
+private:
+    bool m_listening = false;
 };
 
 TEST_F(ShellServicesTest, LaunchClearsTheBadgeRegistersAndSetsUpTheChannelBeforeTheFirstScene)
@@ -283,6 +300,11 @@ TEST_F(ShellServicesTest, NotificationsAreLoggedAsJSONClearTheBadgeAndReachTheSe
     ASSERT_EQ(1u, native::PushChannel::handledNotifications().size());
     EXPECT_EQ(received, native::PushChannel::handledNotifications()[0]);
     EXPECT_TRUE(heardEvents().empty());
+
+    // A long payload is written whole.
+    const std::string longJson = "{\"body\":\"" + std::string(3000, 'x') + "\"}";
+    controller.applicationDidReceiveRemoteNotification(payload(longJson));
+    EXPECT_EQ("Receive Notify: " + longJson, lines.back());
 }
 
 TEST_F(ShellServicesTest, BecomingActiveClearsTheBadge)
@@ -310,9 +332,7 @@ TEST_F(ShellServicesTest, TheMethodResponseCallbackWritesTheMethodAndTheResponse
 
 TEST_F(ShellServicesTest, OpenedURLsAreBroadcastAndHandedToTheSharingService)
 {
-    registerListeningPlugin("ListenerA");
-    ASSERT_NE(nullptr, cocos2d::plugin::PluginManager::getInstance()->loadPlugin("ListenerA"));
-    heardEvents().clear();
+    listen();
     native::PlatformSettings::set("ShareURLSchemes", "wxabc, Kestrel");
     AppController controller;
 
@@ -348,15 +368,11 @@ TEST_F(ShellServicesTest, OpenedURLsAreBroadcastAndHandedToTheSharingService)
     EXPECT_EQ((std::vector<std::string>(2, "Sharing service took a URL of scheme 'kestrel'")),
               std::vector<std::string>(lines.begin(), lines.begin() + 2));
     EXPECT_EQ(4u, lines.size());
-    cocos2d::plugin::PluginManager::end();
-    native::Runtime::unregisterClass("ListenerA");
 }
 
 TEST_F(ShellServicesTest, AMemoryWarningReachesNobody)
 {
-    registerListeningPlugin("ListenerA");
-    ASSERT_NE(nullptr, cocos2d::plugin::PluginManager::getInstance()->loadPlugin("ListenerA"));
-    heardEvents().clear();
+    listen();
     AppController controller;
     SDL_Event e;
     SDL_zero(e);
@@ -367,15 +383,11 @@ TEST_F(ShellServicesTest, AMemoryWarningReachesNobody)
     EXPECT_TRUE(app.calls.empty());
     EXPECT_TRUE(native::ShellServices::calls().empty());
     EXPECT_TRUE(lines.empty());
-    cocos2d::plugin::PluginManager::end();
-    native::Runtime::unregisterClass("ListenerA");
 }
 
 TEST_F(ShellServicesTest, LaunchDeliveriesWaitForTheFirstFrameAndKeepTheirOrder)
 {
-    registerListeningPlugin("ListenerA");
-    ASSERT_NE(nullptr, cocos2d::plugin::PluginManager::getInstance()->loadPlugin("ListenerA"));
-    heardEvents().clear();
+    listen();
     {
         AppController controller;
         controller.openURLAfterFirstFrame("kestrel://one");
@@ -404,7 +416,5 @@ TEST_F(ShellServicesTest, LaunchDeliveriesWaitForTheFirstFrameAndKeepTheirOrder)
     CCMainThreadQueue::drain();
     CCMainThreadQueue::drain();
     EXPECT_TRUE(heardEvents().empty());
-    cocos2d::plugin::PluginManager::end();
-    native::Runtime::unregisterClass("ListenerA");
 }
 } // namespace

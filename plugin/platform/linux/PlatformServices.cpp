@@ -58,34 +58,14 @@ void SystemLog::write(const char* format, ...)
         vsnprintf(&text[0], text.size() + 1, format, again);
     }
     va_end(again);
-    // One line per message: a line break and the indentation after it become one space, so a
-    // multi-line description (or outside text) can neither split a message nor forge another.
-    std::string line;
-    line.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '\n' || text[i] == '\r')
-        {
-            while (i + 1 < text.size() &&
-                   (text[i + 1] == ' ' || text[i + 1] == '\t' || text[i + 1] == '\n' || text[i + 1] == '\r'))
-            {
-                ++i;
-            }
-            line += ' ';
-        }
-        else
-        {
-            line += text[i];
-        }
-    }
     std::lock_guard<std::mutex> lock(logMutex());
     if (logSink())
     {
-        logSink()(line);
+        logSink()(text);
     }
     else
     {
-        fprintf(stderr, "kestrel: %s\n", line.c_str());
+        fprintf(stderr, "kestrel: %s\n", text.c_str());
     }
 }
 

@@ -23,8 +23,8 @@
 namespace native
 {
 
-// The platform's system log: standard error ("<tag>: line"), or the sink a test installs. Each
-// message is one line: line breaks in it (and the indentation after them) become one space.
+// The platform's system log: standard error ("<tag>: line"), or the sink a test installs. Messages
+// of any length are written whole.
 class SystemLog
 {
 public:

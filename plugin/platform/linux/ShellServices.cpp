@@ -192,6 +192,25 @@ State& state()
     return *s_state;
 }
 
+// One field of the state, read under its lock.
+template <class T> T locked(T State::*field)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.*field;
+}
+
+// Forgets a held receiver or delegate when it is the one going away.
+template <class T, class U> void clearIf(T* State::*field, const U* going)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.*field == going)
+    {
+        s.*field = nullptr;
+    }
+}
+
 void record(State& s, const std::string& call)
 {
     s.calls.push_back(call);
@@ -239,12 +258,6 @@ bool schemeIsShared(const std::string& scheme)
     return false;
 }
 
-RemoteNotificationReceiver* currentRegistrationReceiver()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.registrationReceiver;
-}
 } // namespace
 
 // ---- badge ----
@@ -259,9 +272,7 @@ void ApplicationIcon::setBadgeNumber(int number)
 
 int ApplicationIcon::badgeNumber()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.badgeNumber;
+    return locked(&State::badgeNumber);
 }
 
 // ---- registration ----
@@ -288,7 +299,7 @@ void RemoteNotifications::registerForTypes(int types, RemoteNotificationReceiver
             cocos2d::CCMainThreadQueue::post(
                 [fails, token]()
                 {
-                    RemoteNotificationReceiver* receiver = currentRegistrationReceiver();
+                    RemoteNotificationReceiver* receiver = locked(&State::registrationReceiver);
                     if (!receiver)
                     {
                         return;
@@ -310,19 +321,12 @@ void RemoteNotifications::registerForTypes(int types, RemoteNotificationReceiver
 
 int RemoteNotifications::registeredTypes()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.registeredTypes;
+    return locked(&State::registeredTypes);
 }
 
 void RemoteNotifications::forgetReceiver(const RemoteNotificationReceiver* receiver)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.registrationReceiver == receiver)
-    {
-        s.registrationReceiver = nullptr;
-    }
+    clearIf(&State::registrationReceiver, receiver);
 }
 
 // ---- push channel ----
@@ -337,9 +341,7 @@ void PushChannel::setupWithLaunchOptions(const std::shared_ptr<Dictionary>& laun
 
 std::shared_ptr<Dictionary> PushChannel::launchOptions()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.launchOptions;
+    return locked(&State::launchOptions);
 }
 
 void PushChannel::setDelegate(PushServiceDelegate* delegate)
@@ -355,9 +357,7 @@ void PushChannel::setDelegate(PushServiceDelegate* delegate)
 
 PushServiceDelegate* PushChannel::delegate()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.pushDelegate;
+    return locked(&State::pushDelegate);
 }
 
 void PushChannel::registerDeviceToken(const std::string& token)
@@ -370,9 +370,7 @@ void PushChannel::registerDeviceToken(const std::string& token)
 
 std::string PushChannel::deviceToken()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.deviceToken;
+    return locked(&State::deviceToken);
 }
 
 void PushChannel::bind()
@@ -414,9 +412,7 @@ void PushChannel::handleNotification(const std::shared_ptr<Dictionary>& payload)
 
 std::vector<std::shared_ptr<Dictionary>> PushChannel::handledNotifications()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.notifications;
+    return locked(&State::notifications);
 }
 
 // ---- sharing ----
@@ -462,35 +458,24 @@ bool SharingService::handleOpenURL(const std::string& url, const void* receiver)
 
 const void* SharingService::receiver()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.sharingReceiver;
+    return locked(&State::sharingReceiver);
 }
 
 void SharingService::forgetReceiver(const void* receiver)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.sharingReceiver == receiver)
-    {
-        s.sharingReceiver = nullptr;
-    }
+    clearIf(&State::sharingReceiver, receiver);
 }
 
 std::vector<std::string> SharingService::handledURLs()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.sharedURLs;
+    return locked(&State::sharedURLs);
 }
 
 // ---- all of them ----
 
 std::vector<std::string> ShellServices::calls()
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.calls;
+    return locked(&State::calls);
 }
 
 void ShellServices::waitIdle()
