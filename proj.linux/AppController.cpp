@@ -28,7 +28,7 @@ std::string oneLine(const std::string& text)
             line += text[i];
             continue;
         }
-        while (i + 1 < text.size() && strchr(" \t\r\n", text[i + 1]))
+        while (i + 1 < text.size() && text[i + 1] != '\0' && strchr(" \t\r\n", text[i + 1]))
         {
             ++i;
         }

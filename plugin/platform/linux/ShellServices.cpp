@@ -257,7 +257,6 @@ bool schemeIsShared(const std::string& scheme)
     }
     return false;
 }
-
 } // namespace
 
 // ---- badge ----
@@ -308,8 +307,7 @@ void RemoteNotifications::registerForTypes(int types, RemoteNotificationReceiver
                     {
                         receiver->didFailToRegisterForRemoteNotifications(
                             "Remote notifications are not available: the push service refused the "
-                            "registration "
-                            "(PushRegistration is \"fail\")");
+                            "registration (PushRegistration is \"fail\")");
                     }
                     else
                     {
