@@ -1,12 +1,14 @@
 #include "CommandLine.h"
 
 #include "LocationDelegateWrapper.h"
+#include "ShellServices.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -45,6 +47,62 @@ bool parseSize(const std::string& text, int& width, int& height)
     return true;
 }
 
+// The text as it can stand in a one-line message.
+std::string printable(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+    {
+        if ((unsigned char)c < 0x20 || c == 0x7f)
+        {
+            c = '?';
+        }
+    }
+    return out;
+}
+
+// What a desktop's URL field code hands over: a URL with a scheme, or an absolute path of a local
+// file (made a file URL). False for anything else, and for URLs with spaces or control characters.
+bool launchURL(const std::string& text, std::string& url)
+{
+    if (text.empty())
+    {
+        return false;
+    }
+    if (text[0] == '/')
+    {
+        static const char* hex = "0123456789ABCDEF";
+        url = "file://";
+        for (unsigned char c : text)
+        {
+            if (isalnum(c) || strchr("/-._~!$&'()*+,;=:@", c))
+            {
+                url += (char)c;
+            }
+            else
+            {
+                url += '%';
+                url += hex[c >> 4];
+                url += hex[c & 15];
+            }
+        }
+        return true;
+    }
+    if (native::urlScheme(text).empty())
+    {
+        return false;
+    }
+    for (unsigned char c : text)
+    {
+        if (c <= 0x20 || c == 0x7f)
+        {
+            return false;
+        }
+    }
+    url = text;
+    return true;
+}
+
 std::string stripTrailingSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -73,7 +131,8 @@ bool parseCommandLine(const std::vector<std::string>& args, KestrelOptions& opti
                 hasInlineValue = true;
             }
         }
-        auto takeValue = [&](std::string& out) -> bool {
+        auto takeValue = [&](std::string& out) -> bool
+        {
             if (hasInlineValue)
             {
                 out = value;
@@ -92,7 +151,8 @@ bool parseCommandLine(const std::vector<std::string>& args, KestrelOptions& opti
         {
             if (!options.gameFolder.empty())
             {
-                error = "only one game folder may be given (got '" + options.gameFolder + "' and '" + arg + "')";
+                error =
+                    "only one game folder may be given (got '" + options.gameFolder + "' and '" + arg + "')";
                 return false;
             }
             options.gameFolder = arg;
@@ -173,6 +233,39 @@ bool parseCommandLine(const std::vector<std::string>& args, KestrelOptions& opti
             }
             options.hasLocation = true;
         }
+        else if (arg == "--open-url")
+        {
+            std::string text;
+            if (!takeValue(text))
+                return false;
+            // A desktop launcher given no URL leaves "--open-url=" (or an empty argument): nothing to open.
+            if (text.empty())
+                continue;
+            LaunchDelivery delivery{LaunchDelivery::kOpenURL, "", nullptr};
+            if (!launchURL(text, delivery.url))
+            {
+                error = "option --open-url wants a URL (scheme:...) or an absolute file path, got '" +
+                        printable(text) + "'";
+                return false;
+            }
+            options.deliveries.push_back(delivery);
+        }
+        else if (arg == "--notification")
+        {
+            std::string text;
+            if (!takeValue(text))
+                return false;
+            std::string why;
+            native::Ref value = native::valueFromJSON(text, why);
+            LaunchDelivery delivery{LaunchDelivery::kNotification, "", native::dictionaryOf(value)};
+            if (!delivery.payload)
+            {
+                error =
+                    "option --notification wants a JSON object: " + (value ? "got another JSON value" : why);
+                return false;
+            }
+            options.deliveries.push_back(delivery);
+        }
         else
         {
             error = "unknown option '" + arg + "'";
@@ -204,6 +297,11 @@ std::string usageText(const std::string& programName)
            "  --location LAT,LON[,ACCURACY]\n"
            "                     report this fixed position (degrees, accuracy in metres) as the\n"
            "                     device's location\n"
+           "  --open-url URL     hand URL to the game as an opened URL once its first frame has run\n"
+           "                     (an absolute file path becomes a file URL; repeatable)\n"
+           "  --notification JSON\n"
+           "                     hand the JSON object to the game as a received remote\n"
+           "                     notification once its first frame has run (repeatable)\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n";
 }

@@ -1,8 +1,24 @@
 #ifndef __KESTREL_COMMAND_LINE_H__
 #define __KESTREL_COMMAND_LINE_H__
 
+#include "NativeObject.h"
+
 #include <string>
 #include <vector>
+
+// An opened URL or a remote notification that the command line hands the game once its first frame
+// has run.
+struct LaunchDelivery
+{
+    enum Kind
+    {
+        kOpenURL,
+        kNotification
+    };
+    Kind kind;
+    std::string url;                             // kOpenURL
+    std::shared_ptr<native::Dictionary> payload; // kNotification
+};
 
 // What the command line asks of one run of the host.
 struct KestrelOptions
@@ -17,6 +33,8 @@ struct KestrelOptions
     // A fixed position for location fixes (--location LAT,LON[,ACCURACY]).
     bool hasLocation = false;
     double latitude = 0, longitude = 0, accuracy = 0;
+    // --open-url and --notification, in the order given.
+    std::vector<LaunchDelivery> deliveries;
     bool showHelp = false;
     bool showVersion = false;
 };

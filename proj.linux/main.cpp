@@ -50,7 +50,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::string writable = options.writablePath.empty() ? defaultWritablePath(options.gameFolder) : options.writablePath;
+    std::string writable =
+        options.writablePath.empty() ? defaultWritablePath(options.gameFolder) : options.writablePath;
     if (writable.back() != '/')
     {
         writable += '/';
@@ -75,14 +76,26 @@ int main(int argc, char** argv)
 
     static AppDelegate app;
     app.prepareScriptEngine();
-    // The window and its view come first, as on a phone, so the controller sees every event.
-    if (!CCEGLView::sharedOpenGLView())
+    // The platform services, then the window and its view, as on a phone, so the controller sees
+    // every event. The desktop starts the game with no launch options.
+    static AppController controller;
+    controller.applicationDidFinishLaunchingWithOptions(native::Dictionary::make());
+    if (!CCEGLView::hasSharedOpenGLView())
     {
         fprintf(stderr, "%s: could not create the OpenGL ES view (see the log above)\n", program.c_str());
         return 1;
     }
-    static AppController controller;
-    controller.attachToView();
+    for (const LaunchDelivery& delivery : options.deliveries)
+    {
+        if (delivery.kind == LaunchDelivery::kOpenURL)
+        {
+            controller.openURLAfterFirstFrame(delivery.url);
+        }
+        else
+        {
+            controller.receiveNotificationAfterFirstFrame(delivery.payload);
+        }
+    }
 
     app.setResourceRootPath(options.gameFolder + "/assets/");
     app.setMaxFrames((unsigned int)options.frames);

@@ -1,7 +1,10 @@
 #include "AppController.h"
+#include "CCMainThreadQueue.h"
 #include "NativeObject.h"
+#include "PlatformServices.h"
 #include "PluginBridge.h"
 #include "PluginManager.h"
+#include "ShellServices.h"
 #include "cocos2d.h"
 
 #include <SDL2/SDL.h>
@@ -20,7 +23,7 @@ public:
     virtual bool applicationDidFinishLaunching() { return true; }
     virtual void applicationDidEnterBackground() { calls.push_back("background"); }
     virtual void applicationWillEnterForeground() { calls.push_back("foreground"); }
-    virtual void applicationDidReceiveMemoryWarning() {}
+    virtual void applicationDidReceiveMemoryWarning() { calls.push_back("memory warning"); }
     virtual void restart() {}
 };
 
@@ -131,5 +134,287 @@ TEST(AppController, EveryLifecycleEventReachesEveryLoadedPluginFirst)
     cocos2d::plugin::PluginManager::end();
     native::Runtime::unregisterClass("ListenerA");
     native::Runtime::unregisterClass("ListenerB");
+}
+
+// The platform services as the controller drives them: what each was asked (in order), the
+// system log's lines and the plug-ins' broadcasts.
+class ShellServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        native::ShellServices::reset();
+        native::PlatformSettings::reset();
+        CCMainThreadQueue::clear();
+        native::SystemLog::setSink([this](const std::string& line) { lines.push_back(line); });
+        heardEvents().clear();
+    }
+    void TearDown() override
+    {
+        native::SystemLog::setSink(nullptr);
+        CCMainThreadQueue::clear();
+        if (m_listening)
+        {
+            cocos2d::plugin::PluginManager::end();
+            native::Runtime::unregisterClass("ListenerA");
+        }
+    }
+
+    // A loaded plug-in that notes the lifecycle events it hears.
+    void listen()
+    {
+        registerListeningPlugin("ListenerA");
+        ASSERT_NE(nullptr, cocos2d::plugin::PluginManager::getInstance()->loadPlugin("ListenerA"));
+        m_listening = true;
+        heardEvents().clear();
+    }
+
+    // The launch with a headless view, as the host makes it.
+    void launch(AppController& controller, const std::shared_ptr<native::Dictionary>& options)
+    {
+        CCEGLView::setStartupOptions(true, 64, 64);
+        EXPECT_TRUE(controller.applicationDidFinishLaunchingWithOptions(options));
+    }
+
+    // The push service's thread answers and the main thread takes the answers, as frames would.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            native::ShellServices::waitIdle();
+            CCMainThreadQueue::drain();
+        }
+    }
+
+    std::shared_ptr<native::Dictionary> payload(const std::string& json)
+    {
+        std::string error;
+        auto dict = native::dictionaryOf(native::valueFromJSON(json, error));
+        EXPECT_TRUE(dict) << error;
+        return dict;
+    }
+
+    RecordingApp app;
+    std::vector<std::string> lines;
+
+private:
+    bool m_listening = false;
+};
+
+TEST_F(ShellServicesTest, LaunchClearsTheBadgeRegistersAndSetsUpTheChannelBeforeTheFirstScene)
+{
+    native::ApplicationIcon::setBadgeNumber(9);
+    native::ShellServices::reset();
+    auto options = native::Dictionary::make();
+    AppController controller;
+    launch(controller, options);
+
+    EXPECT_EQ(
+        (std::vector<std::string>{"setApplicationIconBadgeNumber:0", "registerForRemoteNotificationTypes:7",
+                                  "setupWithOption:", "setDelegate:"}),
+        native::ShellServices::calls());
+    EXPECT_EQ(0, native::ApplicationIcon::badgeNumber());
+    EXPECT_EQ(options, native::PushChannel::launchOptions());
+    EXPECT_EQ(&controller, native::PushChannel::delegate());
+    // Then the view, whose events reach the controller; no scene runs yet.
+    ASSERT_TRUE(CCEGLView::hasSharedOpenGLView());
+    CCEGLView::sharedOpenGLView()->handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_FALSE(controller.isActive());
+    EXPECT_EQ(nullptr, CCDirector::sharedDirector()->getRunningScene());
+}
+
+TEST_F(ShellServicesTest, RegistrationGivesTheTokenToTheServiceWhichBindsAndAnswersOnTheMainThread)
+{
+    native::PlatformSettings::set("CFBundleIdentifier", "org.example.one");
+    native::PlatformSettings::set("PushAppId", "app-7");
+    native::PlatformSettings::set("PushUserId", "user-8");
+    native::PlatformSettings::set("PushChannelId", "channel-9");
+    AppController controller;
+    launch(controller, native::Dictionary::make());
+    native::ShellServices::waitIdle();
+    // Nothing reaches the controller before the main thread takes the answer.
+    EXPECT_EQ(4u, native::ShellServices::calls().size());
+    settle();
+
+    const std::string token = native::DeviceInfo::pushDeviceToken();
+    EXPECT_EQ(40u, token.size());
+    EXPECT_EQ(token, native::PushChannel::deviceToken());
+    std::vector<std::string> calls = native::ShellServices::calls();
+    EXPECT_EQ((std::vector<std::string>{"registerDeviceToken:", "bindChannel"}),
+              std::vector<std::string>(calls.begin() + 4, calls.end()));
+    EXPECT_EQ((std::vector<std::string>{"Registered for remote notifications (device token " +
+                                            token.substr(0, 8) + "...)",
+                                        "On method:bind",
+                                        "data:{ app_id = app-7; channel_id = channel-9; error_code = 0; "
+                                        "request_id = 1; user_id = user-8; }"}),
+              lines);
+    for (const std::string& line : lines)
+    {
+        EXPECT_EQ(std::string::npos, line.find(token.substr(0, 9))) << line;
+    }
+
+    // The token is the game's own.
+    native::PlatformSettings::set("CFBundleIdentifier", "org.example.two");
+    EXPECT_NE(token, native::DeviceInfo::pushDeviceToken());
+}
+
+TEST_F(ShellServicesTest, AFailedRegistrationIsOnlyWrittenToTheLog)
+{
+    native::PlatformSettings::set("PushRegistration", "fail");
+    AppController controller;
+    launch(controller, native::Dictionary::make());
+    settle();
+    EXPECT_EQ((std::vector<std::string>{
+                  "error Remote notifications are not available: the push service refused the "
+                  "registration (PushRegistration is \"fail\")"}),
+              lines);
+    EXPECT_EQ(4u, native::ShellServices::calls().size());
+    EXPECT_EQ("", native::PushChannel::deviceToken());
+}
+
+TEST_F(ShellServicesTest, AnswersForAControllerThatWentReachNobody)
+{
+    {
+        AppController controller;
+        launch(controller, native::Dictionary::make());
+    }
+    EXPECT_EQ(nullptr, native::PushChannel::delegate());
+    settle();
+    EXPECT_EQ(1u, lines.size());
+    EXPECT_EQ(4u, native::ShellServices::calls().size());
+}
+
+TEST_F(ShellServicesTest, NotificationsAreLoggedAsJSONClearTheBadgeAndReachTheService)
+{
+    AppController controller;
+    // Nested objects and arrays, every kind of value, and text that needs escaping stay one line.
+    const std::string json =
+        "{\"aps\":{\"alert\":{\"body\":\"a \\\"b\\\"\\nc \u00e9\",\"loc-args\":[\"x\",1]},"
+        "\"badge\":5},\"ids\":[1,2.5,null,true,{\"k\":[]}]}";
+    std::shared_ptr<native::Dictionary> received = payload(json);
+    native::ApplicationIcon::setBadgeNumber(5);
+    controller.applicationDidReceiveRemoteNotification(received);
+
+    EXPECT_EQ((std::vector<std::string>{"Receive Notify: " + json}), lines);
+    EXPECT_EQ(0, native::ApplicationIcon::badgeNumber());
+    ASSERT_EQ(1u, native::PushChannel::handledNotifications().size());
+    EXPECT_EQ(received, native::PushChannel::handledNotifications()[0]);
+    EXPECT_TRUE(heardEvents().empty());
+
+    // A long payload is written whole.
+    const std::string longJson = "{\"body\":\"" + std::string(3000, 'x') + "\"}";
+    controller.applicationDidReceiveRemoteNotification(payload(longJson));
+    EXPECT_EQ("Receive Notify: " + longJson, lines.back());
+}
+
+TEST_F(ShellServicesTest, BecomingActiveClearsTheBadge)
+{
+    AppController controller;
+    native::ApplicationIcon::setBadgeNumber(3);
+    controller.applicationWillResignActive();
+    EXPECT_EQ(3, native::ApplicationIcon::badgeNumber());
+    controller.applicationDidBecomeActive();
+    EXPECT_EQ(0, native::ApplicationIcon::badgeNumber());
+}
+
+TEST_F(ShellServicesTest, TheMethodResponseCallbackWritesTheMethodAndTheResponse)
+{
+    AppController controller;
+    auto response = native::Dictionary::make();
+    response->set("error_code", native::Number::fromInt(30607));
+    response->set("request_id", native::String::make("r1"));
+    controller.onMethodResponse("unbind", response);
+    controller.onMethodResponse("setTag", native::Dictionary::make());
+    EXPECT_EQ((std::vector<std::string>{"On method:unbind", "data:{ error_code = 30607; request_id = r1; }",
+                                        "On method:setTag", "data:{}"}),
+              lines);
+}
+
+TEST_F(ShellServicesTest, OpenedURLsAreBroadcastAndHandedToTheSharingService)
+{
+    listen();
+    native::PlatformSettings::set("ShareURLSchemes", "wxabc, Kestrel");
+    AppController controller;
+
+    struct Case
+    {
+        const char* url;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"https://example.org/x", false}, {"KESTREL://open?x=1", true}, {"wxabcd://x", false},
+        {"wxabc:pay?ok=1", true},         {"not a url", false},         {"", false},
+    };
+    for (const Case& c : cases)
+    {
+        // The newer message answers YES whatever the service says, after the broadcast.
+        heardEvents().clear();
+        EXPECT_TRUE(controller.applicationOpenURL(c.url, "org.example.browser")) << c.url;
+        EXPECT_EQ((std::vector<std::string>{std::string("ListenerA applicationOpenURL: ") + c.url}),
+                  heardEvents());
+        EXPECT_EQ(&controller, native::SharingService::receiver());
+
+        // The older one answers what the service says, and broadcasts nothing.
+        heardEvents().clear();
+        native::SharingService::forgetReceiver(&controller);
+        EXPECT_EQ(c.taken, controller.applicationHandleOpenURL(c.url)) << c.url;
+        EXPECT_TRUE(heardEvents().empty()) << c.url;
+        EXPECT_EQ(&controller, native::SharingService::receiver());
+    }
+    EXPECT_EQ((std::vector<std::string>{"KESTREL://open?x=1", "KESTREL://open?x=1", "wxabc:pay?ok=1",
+                                        "wxabc:pay?ok=1"}),
+              native::SharingService::handledURLs());
+    // Only the scheme of a taken URL reaches the log.
+    EXPECT_EQ((std::vector<std::string>(2, "Sharing service took a URL of scheme 'kestrel'")),
+              std::vector<std::string>(lines.begin(), lines.begin() + 2));
+    EXPECT_EQ(4u, lines.size());
+}
+
+TEST_F(ShellServicesTest, AMemoryWarningReachesNobody)
+{
+    listen();
+    AppController controller;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_APP_LOWMEMORY;
+    EXPECT_TRUE(controller.handleEvent(e));
+    controller.applicationDidReceiveMemoryWarning();
+    EXPECT_TRUE(heardEvents().empty());
+    EXPECT_TRUE(app.calls.empty());
+    EXPECT_TRUE(native::ShellServices::calls().empty());
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ShellServicesTest, LaunchDeliveriesWaitForTheFirstFrameAndKeepTheirOrder)
+{
+    listen();
+    {
+        AppController controller;
+        controller.openURLAfterFirstFrame("kestrel://one");
+        controller.receiveNotificationAfterFirstFrame(payload("{\"n\":1}"));
+        controller.openURLAfterFirstFrame("kestrel://two");
+
+        // The start of the first frame: nothing yet.
+        CCMainThreadQueue::drain();
+        EXPECT_TRUE(heardEvents().empty());
+        EXPECT_TRUE(lines.empty());
+        // The start of the second: all three, in order, the URLs with no source application.
+        CCMainThreadQueue::drain();
+        EXPECT_EQ((std::vector<std::string>{"ListenerA applicationOpenURL: kestrel://one",
+                                            "ListenerA applicationOpenURL: kestrel://two"}),
+                  heardEvents());
+        EXPECT_EQ((std::vector<std::string>{"Receive Notify: {\"n\":1}"}), lines);
+        EXPECT_EQ((std::vector<std::string>{"handleOpenURL:sourceApplication:annotation:delegate:",
+                                            "setApplicationIconBadgeNumber:0", "handleNotification:",
+                                            "handleOpenURL:sourceApplication:annotation:delegate:"}),
+                  native::ShellServices::calls());
+
+        controller.openURLAfterFirstFrame("kestrel://late");
+    }
+    // A controller that went first is not reached.
+    heardEvents().clear();
+    CCMainThreadQueue::drain();
+    CCMainThreadQueue::drain();
+    EXPECT_TRUE(heardEvents().empty());
 }
 } // namespace

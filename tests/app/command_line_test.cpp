@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,8 +144,8 @@ TEST(CommandLine, MissingBundleFolderOrManifestIsNamed)
     EXPECT_EQ("", missingGameFiles(game, writable));
 
     // The host itself says so in one line and fails.
-    std::string command = std::string(KESTREL_BINARY_DIR) + "/proj.linux/kestrel --headless --frames 1 " + game +
-                          "/data 2>&1";
+    std::string command =
+        std::string(KESTREL_BINARY_DIR) + "/proj.linux/kestrel --headless --frames 1 " + game + "/data 2>&1";
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(nullptr, out);
     char line[512] = {0};
@@ -156,5 +158,126 @@ TEST(CommandLine, MissingBundleFolderOrManifestIsNamed)
     EXPECT_NE(0, status);
     EXPECT_NE(std::string::npos, text.find("has no bundle folder 'assets/'")) << text;
     EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+    std::filesystem::remove_all(game);
+}
+
+namespace
+{
+TEST(CommandLine, OpenedURLsAndNotificationsAreKeptInTheirOrder)
+{
+    KestrelOptions o;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine({"--open-url", "kestrel://a?b=1", "--notification", R"({"aps":{"badge":2}})",
+                                  "--open-url=/tmp/a b%.png", "--open-url=", "--notification={}", "g"},
+                                 o, error))
+        << error;
+    EXPECT_EQ("g", o.gameFolder);
+    ASSERT_EQ(4u, o.deliveries.size());
+    EXPECT_EQ(LaunchDelivery::kOpenURL, o.deliveries[0].kind);
+    EXPECT_EQ("kestrel://a?b=1", o.deliveries[0].url);
+    EXPECT_EQ(LaunchDelivery::kNotification, o.deliveries[1].kind);
+    ASSERT_TRUE(o.deliveries[1].payload);
+    auto aps = native::dictionaryOf(o.deliveries[1].payload->get("aps"));
+    ASSERT_TRUE(aps);
+    EXPECT_EQ(2, native::intOf(aps->get("badge")));
+    // A desktop's %u may hand over a local file's path; an empty value (no URL) delivers nothing.
+    EXPECT_EQ("file:///tmp/a%20b%25.png", o.deliveries[2].url);
+    EXPECT_EQ(0u, o.deliveries[3].payload->size());
+}
+
+TEST(CommandLine, BadURLsAndNotificationsAreRefusedInOneLine)
+{
+    std::string deep;
+    for (int i = 0; i < 100; ++i)
+    {
+        deep = "{\"a\":" + (deep.empty() ? std::string("1") : deep) + "}";
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"--open-url"},
+        {"--open-url", "no scheme"},
+        {"--open-url", "relative/path"},
+        {"--open-url", ":x"},
+        {"--open-url", "1a:x"},
+        {"--open-url", "kestrel://a\nb"},
+        {"--notification"},
+        {"--notification", ""},
+        {"--notification", "{\"a\":"},
+        {"--notification", "{\"a\":1}\n{"},
+        {"--notification", "[1]"},
+        {"--notification", "\"text\""},
+        {"--notification", deep},
+    };
+    for (const auto& args : cases)
+    {
+        KestrelOptions o;
+        std::string error;
+        EXPECT_FALSE(parseCommandLine(args, o, error)) << args.back();
+        EXPECT_NE(std::string::npos, error.find(args[0])) << error;
+        EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+    }
+}
+
+// The host's standard error (and its standard output too when `everything`).
+std::string runHost(const std::string& arguments, int& status, bool everything = false)
+{
+    std::string command = "LIBGL_ALWAYS_SOFTWARE=1 " + std::string(KESTREL_BINARY_DIR) +
+                          "/proj.linux/kestrel " + arguments + (everything ? " 2>&1" : " 2>&1 >/dev/null");
+    FILE* out = popen(command.c_str(), "r");
+    std::string text;
+    if (!out)
+    {
+        status = -1;
+        return text;
+    }
+    char line[1024];
+    while (fgets(line, sizeof(line), out))
+    {
+        text += line;
+    }
+    status = pclose(out);
+    return text;
+}
+} // namespace
+
+TEST(CommandLine, TheHostDeliversURLsAndNotificationsAfterTheFirstFrame)
+{
+    char pattern[] = "/tmp/kestrel-game-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string game = pattern;
+    std::filesystem::create_directories(game + "/assets");
+    FILE* f = fopen((game + "/assets/preload.xml").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    f = fopen((game + "/assets/Info.plist").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs("<plist version=\"1.0\"><dict><key>ShareURLSchemes</key><string>kestrel</string></dict></plist>",
+          f);
+    fclose(f);
+    const std::string common = "--headless --size 32x32 --writable " + game +
+                               "/data --open-url 'kestrel://x?y=1' "
+                               "--notification '{\"aps\":{\"alert\":\"hi\"}}' ";
+
+    // A single frame ends the run before anything is delivered.
+    int status = 0;
+    std::string text = runHost(common + "--frames 1 " + game, status);
+    EXPECT_EQ(0, status) << text;
+    EXPECT_EQ(std::string::npos, text.find("Receive Notify")) << text;
+
+    text = runHost(common + "--frames 3 " + game, status);
+    EXPECT_EQ(0, status) << text;
+    EXPECT_NE(std::string::npos, text.find("kestrel: Sharing service took a URL of scheme 'kestrel'\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("kestrel: Receive Notify: {\"aps\":{\"alert\":\"hi\"}}\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("kestrel: On method:bind\n")) << text;
+
+    // Bad JSON: one line saying so (and the usual pointer to --help), status 2, nothing started.
+    text = runHost("--headless --notification '{\"a\":' " + game, status, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(std::string::npos, first.find("option --notification wants a JSON object: not valid JSON"))
+        << text;
+    EXPECT_EQ(2, std::count(text.begin(), text.end(), '\n')) << text;
+    EXPECT_NE(std::string::npos, text.find("--help")) << text;
     std::filesystem::remove_all(game);
 }

@@ -4,9 +4,14 @@
 #include "AppDelegate.h"
 #include "cocos2d.h"
 #include "scenario_support.h"
+#include "text_input_node/CCIMEDispatcher.h"
+#include "text_input_node/CCTextField.h"
+
+#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -30,8 +35,8 @@ TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
     ASSERT_FALSE(root.empty());
     const std::string game = root + "/game";
     const std::string writable = root + "/writable/";
-    const std::string pack = std::string(KESTREL_BINARY_DIR) + "/tools/kestrel-pack -q " + KESTREL_SOURCE_DIR +
-                             "/samples/hello/src " + game;
+    const std::string pack = std::string(KESTREL_BINARY_DIR) + "/tools/kestrel-pack -q " +
+                             KESTREL_SOURCE_DIR + "/samples/hello/src " + game;
     ASSERT_EQ(0, system(pack.c_str())) << pack;
 
     CCFileUtils::sharedFileUtils()->setWritablePath(writable);
@@ -51,6 +56,39 @@ TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
         ccColor4B corner = view->readPixel(2, 2);
         EXPECT_TRUE(near(corner, 60, 20, 50) || near(corner, 20, 30, 60))
             << (int)corner.r << "," << (int)corner.g << "," << (int)corner.b;
+
+        // The name field opens on a tap inside it; typing and Backspace reach it.
+        CCTextField* field = nullptr;
+        CCObject* child = nullptr;
+        CCARRAY_FOREACH(CCDirector::sharedDirector()->getRunningScene()->getChildren(), child)
+        {
+            field = field ? field : dynamic_cast<CCTextField*>(child);
+        }
+        ASSERT_NE(nullptr, field);
+        CCPoint centre = field->getPosition();
+        int x = (int)centre.x, y = (int)(view->getFrameSize().height - centre.y);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+        {
+            SDL_Event e;
+            SDL_zero(e);
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            view->handleEvent(e);
+        }
+        EXPECT_TRUE(CCIMEDispatcher::sharedDispatcher()->hasDelegateWithIME());
+        SDL_Event typed;
+        SDL_zero(typed);
+        typed.type = SDL_TEXTINPUT;
+        strcpy(typed.text.text, "Ada");
+        view->handleEvent(typed);
+        SDL_Event backspace;
+        SDL_zero(backspace);
+        backspace.type = SDL_KEYDOWN;
+        backspace.key.keysym.sym = SDLK_BACKSPACE;
+        view->handleEvent(backspace);
+        EXPECT_STREQ("Ad", field->getString());
 
         // A return from the background: background once, foreground twice.
         controller.applicationWillResignActive();

@@ -46,19 +46,26 @@ std::function<void(const std::string&)>& logSink()
 
 void SystemLog::write(const char* format, ...)
 {
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string text(length > 0 ? (size_t)length : 0, '\0');
+    if (length > 0)
+    {
+        vsnprintf(&text[0], text.size() + 1, format, again);
+    }
+    va_end(again);
     std::lock_guard<std::mutex> lock(logMutex());
     if (logSink())
     {
-        logSink()(buffer);
+        logSink()(text);
     }
     else
     {
-        fprintf(stderr, "kestrel: %s\n", buffer);
+        fprintf(stderr, "kestrel: %s\n", text.c_str());
     }
 }
 
@@ -222,9 +229,9 @@ std::string gameIdentifier()
     return id;
 }
 
-// A stable identifier for one purpose: the machine's identifier, keyed with the purpose and the
-// game, so games (and purposes) cannot match each other's identifiers nor recover the machine's.
-std::string derivedIdentifier(const std::string& purpose)
+// Stable bytes for one purpose: the machine's identifier, keyed with the purpose and the game, so
+// games (and purposes) cannot match each other's values nor recover the machine's identifier.
+Poco::DigestEngine::Digest derivedDigest(const std::string& purpose)
 {
     std::string machine = readFirstLine("/etc/machine-id");
     if (machine.empty())
@@ -233,7 +240,12 @@ std::string derivedIdentifier(const std::string& purpose)
     }
     Poco::HMACEngine<Poco::SHA1Engine> hmac(machine);
     hmac.update(purpose + "\n" + gameIdentifier());
-    Poco::DigestEngine::Digest digest = hmac.digest();
+    return hmac.digest();
+}
+
+std::string derivedIdentifier(const std::string& purpose)
+{
+    Poco::DigestEngine::Digest digest = derivedDigest(purpose);
     digest.resize(16);
     // Shaped as a name-based UUID (version 5, RFC 4122 variant).
     digest[6] = (unsigned char)((digest[6] & 0x0f) | 0x50);
@@ -321,6 +333,11 @@ std::string DeviceInfo::advertisingIdentifier()
 std::string DeviceInfo::deviceIdentifier()
 {
     return derivedIdentifier("device");
+}
+
+std::string DeviceInfo::pushDeviceToken()
+{
+    return Poco::DigestEngine::digestToHex(derivedDigest("push"));
 }
 
 bool DeviceInfo::advertisingTrackingEnabled()

@@ -4,8 +4,9 @@
 // The services the plug-ins sit on, as they exist on a Linux desktop: settings in place of the
 // bundle's information and the services' configuration, device facts read from the system, a
 // browser opened through xdg-open, and stand-ins that record what a store, a push service, local
-// notifications and an analytics service were asked, answering from settings. Identifiers and
-// tokens never reach a log.
+// notifications and an analytics service were asked, answering from settings. Identifiers derived
+// from the machine and tokens never reach a log in full. The application shell's own services
+// (badge, remote notifications, push channel, sharing) are in ShellServices.h.
 
 #include "NativeObject.h"
 
@@ -22,7 +23,8 @@
 namespace native
 {
 
-// The platform's system log: standard error ("<tag>: line"), or the sink a test installs.
+// The platform's system log: standard error ("<tag>: line"), or the sink a test installs. Messages
+// of any length are written whole.
 class SystemLog
 {
 public:
@@ -37,6 +39,8 @@ public:
 //   CFBundleIdentifier                           the game's identifier (default: the bundle folder)
 //   AdvertisingTrackingEnabled                   "true" hands out the advertising identifier
 //   PushAppId, PushChannelId, PushUserId         the push service's identifiers
+//   PushRegistration                             "fail": remote-notification registration fails
+//   ShareURLSchemes                              URL schemes the sharing service takes (a,b,...)
 //   StoreLoginToken, StoreLoginKind              the store's next login ("quick" or "normal")
 //   AnalyticsConfig.<key>                        the analytics service's online configuration
 class PlatformSettings
@@ -65,6 +69,9 @@ public:
     static std::string vendorIdentifier();
     static std::string advertisingIdentifier();
     static std::string deviceIdentifier();
+    // The push service's device token for this game, as lower-case hex text (the same derivation,
+    // for the purpose "push").
+    static std::string pushDeviceToken();
     static bool advertisingTrackingEnabled();
     // Whether the process runs with full privileges (the nearest thing to a jailbroken device).
     static bool privileged();

@@ -112,6 +112,9 @@ local function addControls()
     local name = CCTextField:create()
     name:setPlaceHolder("Tap to type your name")
     name:setMaxChar(16)
+    name:setFontSize(fontSize)
+    -- A tap opens the field only inside its dimensions.
+    name:setDimensions(CCSizeMake(size.width * 0.4, fontSize * 1.5))
     name:setPosition(CCPointMake(size.width / 2, size.height * 0.92))
     scene:addChild(name, 5)
 end
