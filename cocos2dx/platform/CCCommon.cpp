@@ -133,6 +133,16 @@ void CCLog(const char* pszFormat, ...)
     s_pPendingLines->clear();
 }
 
+void CCLogCloseFile()
+{
+    std::lock_guard<std::mutex> lock(s_logMutex);
+    if (s_pLogFile)
+    {
+        fclose(s_pLogFile);
+        s_pLogFile = NULL;
+    }
+}
+
 void CCLuaLog(const char* pszMsg)
 {
     std::lock_guard<std::mutex> lock(s_logMutex);

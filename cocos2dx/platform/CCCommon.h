@@ -12,6 +12,10 @@ static const int kMaxLogLen = 16 * 1024;
 // folder (bare text followed by "\r\n"). Safe to call from any thread.
 void CCLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
+// Closes "Kestrel.log"; the next line opens (and truncates) it again in the writable folder of that
+// moment. For a process that runs one application after another in different folders.
+void CCLogCloseFile();
+
 // The function behind the Lua global "CCLuaLog": standard output only.
 void CCLuaLog(const char* pszMsg);
 

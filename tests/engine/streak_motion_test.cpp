@@ -10,7 +10,7 @@ using namespace spritetest;
 namespace
 {
 
-const float kFrame = 1.0f / 60;
+const float kStreakStep = 1.0f / 60;
 
 class MotionStreakTest : public SpriteTest
 {
@@ -39,24 +39,24 @@ TEST_F(MotionStreakTest, TrailGrowsOnlyWhenTheHeadMovesFarEnough)
     ASSERT_NE(streak, nullptr);
 
     // Nothing until the head has been placed.
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     EXPECT_EQ(streak->getPointCount(), 0u);
 
     streak->setPosition(ccp(10, 32));
     // The node itself stays where it is: the points are in its parent's space.
     EXPECT_TRUE(streak->getPosition().equals(CCPointZero));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     EXPECT_EQ(streak->getPointCount(), 1u);
 
     // Closer than the least segment: no new point.
     streak->setPosition(ccp(11, 32));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     EXPECT_EQ(streak->getPointCount(), 1u);
 
     for (int x = 20; x <= 50; x += 10)
     {
         streak->setPosition(ccp((float)x, 32));
-        streak->update(kFrame);
+        streak->update(kStreakStep);
     }
     ASSERT_EQ(streak->getPointCount(), 5u);
     EXPECT_TRUE(streak->getPointAt(0).equals(ccp(10, 32)));
@@ -83,15 +83,15 @@ TEST_F(MotionStreakTest, PointsFadeOverTheFadeTimeAndThenGo)
     CCMotionStreak* streak = whiteStreak(1.0f, 1.0f, 8.0f);
     ASSERT_NE(streak, nullptr);
     streak->setPosition(ccp(10, 32));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     streak->setPosition(ccp(50, 32));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     ASSERT_EQ(streak->getPointCount(), 2u);
 
     // Half the fade time later both points are about half gone, and the trail shows half bright.
     for (int i = 0; i < 30; i++)
     {
-        streak->update(kFrame);
+        streak->update(kStreakStep);
     }
     EXPECT_EQ(streak->getPointCount(), 2u);
     EXPECT_NEAR(streak->getPointStateAt(1), 0.5f, 0.02f);
@@ -102,7 +102,7 @@ TEST_F(MotionStreakTest, PointsFadeOverTheFadeTimeAndThenGo)
     // point, and one point draws nothing.
     for (int i = 0; i < 31; i++)
     {
-        streak->update(kFrame);
+        streak->update(kStreakStep);
     }
     ASSERT_EQ(streak->getPointCount(), 1u);
     EXPECT_TRUE(streak->getPointAt(0).equals(ccp(50, 32)));
@@ -114,7 +114,7 @@ TEST_F(MotionStreakTest, PointsFadeOverTheFadeTimeAndThenGo)
 
     // Moving on grows a new trail from there.
     streak->setPosition(ccp(50, 10));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     EXPECT_EQ(streak->getPointCount(), 2u);
 }
 
@@ -127,7 +127,7 @@ TEST_F(MotionStreakTest, TrailHoldsAtMostAFadesWorthOfFrames)
     for (int i = 0; i < 40; i++)
     {
         streak->setPosition(ccp(2.0f + i * 1.5f, 32));
-        streak->update(kFrame / 4);
+        streak->update(kStreakStep / 4);
         most = std::max(most, streak->getPointCount());
     }
     // 0.1 s at 60 frames a second, and two more.
@@ -141,9 +141,9 @@ TEST_F(MotionStreakTest, TintRecoloursTheTrailAndTheColourColoursNewPoints)
     CCMotionStreak* streak = whiteStreak(10.0f, 1.0f, 8.0f);
     ASSERT_NE(streak, nullptr);
     streak->setPosition(ccp(10, 32));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     streak->setPosition(ccp(50, 32));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
 
     streak->tintWithColor(ccc3(255, 0, 0));
     streak->visit();
@@ -152,7 +152,7 @@ TEST_F(MotionStreakTest, TintRecoloursTheTrailAndTheColourColoursNewPoints)
     clear();
     streak->setColor(ccc3(0, 0, 255));
     streak->setPosition(ccp(50, 10));
-    streak->update(kFrame);
+    streak->update(kStreakStep);
     streak->visit();
     // The newest point is blue; the segment towards it blends from red.
     ccColor4B head = pixel(50, 12);
@@ -176,12 +176,12 @@ TEST_F(MotionStreakTest, CreationNeedsATextureAndAFadeTime)
     EXPECT_EQ(fromFile->getBlendFunc().src, (GLenum)GL_SRC_ALPHA);
     // The least segment defaults to a fifth of the stroke: 2 points.
     fromFile->setPosition(ccp(10, 10));
-    fromFile->update(kFrame);
+    fromFile->update(kStreakStep);
     fromFile->setPosition(ccp(11.5f, 10));
-    fromFile->update(kFrame);
+    fromFile->update(kStreakStep);
     EXPECT_EQ(fromFile->getPointCount(), 1u);
     fromFile->setPosition(ccp(12.5f, 10));
-    fromFile->update(kFrame);
+    fromFile->update(kStreakStep);
     EXPECT_EQ(fromFile->getPointCount(), 2u);
 }
 
@@ -201,7 +201,7 @@ TEST_F(MotionStreakTest, TurningTrailKeepsItsWidthInSlowAndFastMode)
         for (const CCPoint& p : path)
         {
             streak->setPosition(p);
-            streak->update(kFrame);
+            streak->update(kStreakStep);
         }
         ASSERT_EQ(streak->getPointCount(), 7u);
         streak->visit();

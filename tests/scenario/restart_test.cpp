@@ -458,8 +458,7 @@ protected:
     void TearDown() override
     {
         // The engine goes with its downloader, whose tasks would otherwise outlive the game.
-        CCScriptEngineManager::sharedManager()->removeScriptEngine();
-        CocosDenshion::SimpleAudioEngine::end();
+        scenario::releaseGame();
         std::string cleanup = "rm -rf " + root;
         system(cleanup.c_str());
     }

@@ -31,6 +31,7 @@ bool near(const ccColor4B& c, int r, int g, int b)
 
 TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
 {
+    scenario::GameGuard release;
     const std::string root = makeTempDir("kestrel-scenario");
     ASSERT_FALSE(root.empty());
     const std::string game = root + "/game";
