@@ -240,7 +240,8 @@ void CCEGLView::warmUpDriver()
         return;
     }
     // SDL makes the window's display itself; loading the driver beforehand leaves it only the
-    // screen to make. The handle is never closed: the driver stays for the process anyway.
+    // screen to make. GLX and EGL load the same driver file, so this serves either window. The
+    // handle is never closed: the driver stays for the process anyway.
     std::string driver = graphicsDriverPath();
     if (!driver.empty())
     {
