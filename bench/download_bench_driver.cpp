@@ -14,12 +14,17 @@
 //   host seconds=S received_seconds=R bytes=B failures=F frames=K longest_frame_ms=M
 //        longest_transfer_frame_ms=T longest_hand_over_frame_ms=H longest_update_ms=U
 //        update_ms=W update_cpu_ms=C longest_update_cpu_ms=L
+//        hand_over_work_ms=O hand_over_bodies=N bare_push_ms=P hand_over_ratio=Q
 // R is when the last body had arrived (the start of the frame that handed it over); T is the longest
 // frame that only drove transfers, H the longest that handed bodies to Lua. A frame lasts from its
 // start to the next one's; U is the longest time the frame's own work (the scheduler's tick and the
 // pool) took, and W the sum of those times. C is the processor time the frames' work used, so that
 // on a busy machine W - C tells how long the loop waited for a processor while it had work; L is
 // the most processor time one frame's work used.
+// After the downloads, a bare lua_pushlstring of the largest body's size into fresh memory (the heap
+// given back to the system first, as a body's string may land on pages never touched) takes P
+// (median of three). O is the work of the hand-over frame that took longest per body, N the bodies
+// it handed over, and Q = O / (N * P): what handing a body to Lua costs beyond the one copy itself.
 #include "CCDirector.h"
 #include "CCFileUtils.h"
 #include "CCLuaEngine.h"
@@ -31,6 +36,7 @@
 #include "platform/CCProcessHeap.h"
 #include "script_support/CCScriptSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +68,30 @@ double globalNumber(lua_State* L, const char* name)
     double value = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return value;
+}
+
+// A bare lua_pushlstring of `size` bytes from a warm buffer (as a finished body is) into fresh
+// memory: the heap gives its free pages back before each of three pushes; the median, in seconds.
+double barePushSeconds(lua_State* L, size_t size)
+{
+    if (size == 0)
+    {
+        return 0.0;
+    }
+    std::vector<char> source(size, 'x');
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i)
+    {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        CCProcessHeap::releaseFreeMemory();
+        double pushStart = now();
+        lua_pushlstring(L, source.data(), size);
+        times.push_back(now() - pushStart);
+        lua_pop(L, 1);
+    }
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    std::sort(times.begin(), times.end());
+    return times[1];
 }
 
 // Lua string literal of any text.
@@ -159,7 +189,7 @@ int main(int argc, char** argv)
     }
 
     std::string script = "d = Downloader:defaultDownloader()\n"
-                         "done, bytes, failures = 0, 0, 0\n";
+                         "done, bytes, failures, biggest = 0, 0, 0, 0\n";
     for (const auto& option : options)
     {
         script += "d:setOption(" + quoted(option.first) + ", " + quoted(option.second) + ")\n";
@@ -169,7 +199,12 @@ int main(int argc, char** argv)
               "    d:createTask(" +
               quoted(base) +
               " .. i, function(status, data)\n"
-              "        if status == 'successed' then bytes = bytes + #data else failures = failures + 1 end\n"
+              "        if status == 'successed' then\n"
+              "            bytes = bytes + #data\n"
+              "            biggest = math.max(biggest, #data)\n"
+              "        else\n"
+              "            failures = failures + 1\n"
+              "        end\n"
               "        done = done + 1\n"
               "    end)\n"
               "end\n";
@@ -192,6 +227,8 @@ int main(int argc, char** argv)
     long frames = 0;
     double lastFrameStart = start;
     bool lastHandedOver = false;
+    // Per frame that handed bodies over: its work and how many bodies.
+    std::vector<std::pair<double, double>> handOvers;
     double nextFrame = start;
     double doneBefore = 0;
     for (;;)
@@ -208,8 +245,9 @@ int main(int argc, char** argv)
         double cpuStart = threadCpuNow();
         scheduler->update(static_cast<float>(interval));
         CCPoolManager::sharedPoolManager()->pop();
-        longestUpdate = std::max(longestUpdate, now() - frameStart);
-        updateTotal += now() - frameStart;
+        double work = now() - frameStart;
+        longestUpdate = std::max(longestUpdate, work);
+        updateTotal += work;
         updateCpu += threadCpuNow() - cpuStart;
         longestUpdateCpu = std::max(longestUpdateCpu, threadCpuNow() - cpuStart);
         frames++;
@@ -218,6 +256,7 @@ int main(int argc, char** argv)
         if (lastHandedOver)
         {
             lastHandOverStart = frameStart;
+            handOvers.emplace_back(work, doneNow - doneBefore);
         }
         doneBefore = doneNow;
         if (doneNow >= count)
@@ -255,13 +294,29 @@ int main(int argc, char** argv)
     double seconds = now() - start;
     double bytes = globalNumber(L, "bytes");
     double failures = globalNumber(L, "failures");
+
+    double barePush = barePushSeconds(L, static_cast<size_t>(globalNumber(L, "biggest")));
+    double handOverWork = 0.0;
+    double handOverBodies = 0.0;
+    for (const auto& frame : handOvers)
+    {
+        if (handOverBodies == 0.0 || frame.first / frame.second > handOverWork / handOverBodies)
+        {
+            handOverWork = frame.first;
+            handOverBodies = frame.second;
+        }
+    }
+    double handOverRatio =
+        barePush > 0.0 && handOverBodies > 0.0 ? handOverWork / (handOverBodies * barePush) : 0.0;
     printf(
         "host seconds=%.3f received_seconds=%.3f bytes=%.0f failures=%.0f frames=%ld longest_frame_ms=%.1f "
         "longest_transfer_frame_ms=%.1f longest_hand_over_frame_ms=%.1f longest_update_ms=%.1f "
-        "update_ms=%.0f update_cpu_ms=%.0f longest_update_cpu_ms=%.1f\n",
+        "update_ms=%.0f update_cpu_ms=%.0f longest_update_cpu_ms=%.1f hand_over_work_ms=%.2f "
+        "hand_over_bodies=%.0f bare_push_ms=%.2f hand_over_ratio=%.3f\n",
         seconds, lastHandOverStart - start, bytes, failures, frames, longestFrame * 1000.0,
         longestTransferFrame * 1000.0, longestHandOverFrame * 1000.0, longestUpdate * 1000.0,
-        updateTotal * 1000.0, updateCpu * 1000.0, longestUpdateCpu * 1000.0);
+        updateTotal * 1000.0, updateCpu * 1000.0, longestUpdateCpu * 1000.0, handOverWork * 1000.0,
+        handOverBodies, barePush * 1000.0, handOverRatio);
 
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
     std::string cleanup = std::string("rm -rf '") + folder + "'";

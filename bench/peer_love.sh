@@ -118,5 +118,6 @@ for scene in $SCENES; do
 done
 echo "(win/L, hdl/L: Kestrel in the window and headless against LÖVE in the window, medians of per-round ratios)"
 
-[ -x bench/startup_love.sh ] && bench/startup_love.sh
+# The start-up figure comes from the same build.
+[ -x bench/startup_love.sh ] && bench/startup_love.sh "$BUILD_DIR"
 exit 0

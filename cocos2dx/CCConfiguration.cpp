@@ -1,6 +1,6 @@
 #include "CCConfiguration.h"
+#include "CCEGLView.h"
 #include "ccMacros.h"
-#include <EGL/egl.h>
 
 NS_CC_BEGIN
 
@@ -39,8 +39,7 @@ void CCConfiguration::purgeConfiguration(void)
 
 bool CCConfiguration::gatherGPUInfo(void)
 {
-    // Both the window (SDL over EGL) and headless views make their contexts through EGL.
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT)
+    if (!CCEGLView::isGLContextCurrent())
     {
         return false;
     }

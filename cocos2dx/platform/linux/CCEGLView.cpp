@@ -14,6 +14,7 @@
 #include <link.h>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -239,7 +240,8 @@ void CCEGLView::warmUpDriver()
         return;
     }
     // SDL makes the window's display itself; loading the driver beforehand leaves it only the
-    // screen to make. The handle is never closed: the driver stays for the process anyway.
+    // screen to make. GLX and EGL load the same driver file, so this serves either window. The
+    // handle is never closed: the driver stays for the process anyway.
     std::string driver = graphicsDriverPath();
     if (!driver.empty())
     {
@@ -441,17 +443,57 @@ void CCEGLView::destroyFramebuffer()
     }
 }
 
+CCEGLView::WindowGL CCEGLView::chooseWindowGL(const char* setting, const char* videoDriver)
+{
+    bool x11 = videoDriver && strcmp(videoDriver, "x11") == 0;
+    if (setting && strcasecmp(setting, "egl") == 0)
+    {
+        return kWindowGLOnlyEGL;
+    }
+    if (setting && strcasecmp(setting, "glx") == 0)
+    {
+        return x11 ? kWindowGLOnlyGLX : kWindowGLNone;
+    }
+    return x11 ? kWindowGLPreferGLX : kWindowGLOnlyEGL;
+}
+
+bool CCEGLView::isGLContextCurrent()
+{
+    // SDL is asked only once its video is up: asking before would leave an error text behind.
+    return eglGetCurrentContext() != EGL_NO_CONTEXT ||
+           (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() != NULL);
+}
+
 bool CCEGLView::initWindow(int width, int height)
 {
-    // SDL makes its GL ES context through EGL on X11 when asked to.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         CCLOG("cocos2d: CCEGLView: cannot open a display: %s", SDL_GetError());
         s_driverWarmUp.dropDisplay();
         return false;
     }
+    const char* setting = getenv("KESTREL_GL");
+    if (setting && *setting && strcasecmp(setting, "egl") != 0 && strcasecmp(setting, "glx") != 0)
+    {
+        CCLOG("cocos2d: CCEGLView: KESTREL_GL=%s is neither egl nor glx; the window chooses itself", setting);
+    }
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    WindowGL choice = chooseWindowGL(setting, videoDriver);
+    if (choice == kWindowGLNone)
+    {
+        CCLOG("cocos2d: CCEGLView: KESTREL_GL=glx needs an X11 display (the video driver is %s)",
+              videoDriver ? videoDriver : "none");
+        s_driverWarmUp.dropDisplay();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    // SDL's X11 driver makes a GL ES context through GLX when the server offers the ES 2 profile,
+    // through EGL otherwise or when EGL is forced; its other drivers always use EGL. It reads these
+    // when the window loads the GL library; overriding keeps SDL's own variables from undoing the
+    // choice.
+    const char* forceEGL = choice == kWindowGLOnlyEGL ? "1" : "0";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, forceEGL, SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_OPENGL_ES_DRIVER, forceEGL, SDL_HINT_OVERRIDE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -483,6 +525,15 @@ bool CCEGLView::initWindow(int width, int height)
     }
     m_pGLContext = context;
     SDL_GL_MakeCurrent(window, context);
+    m_eGLAPI = eglGetCurrentContext() != EGL_NO_CONTEXT ? kGLAPIEGL : kGLAPIGLX;
+    if (choice == kWindowGLOnlyGLX && m_eGLAPI != kGLAPIGLX)
+    {
+        // SDL fell back to EGL: the setting asked for GLX only.
+        CCLOG("cocos2d: CCEGLView: the X server offers no GL ES 2.0 context through GLX (KESTREL_GL=glx)");
+        s_driverWarmUp.dropDisplay();
+        destroyContext();
+        return false;
+    }
     keepGraphicsDriverLoaded();
     // This context's first compile finds the compiler set up while the warm-up context lives;
     // after it the warm-up context is not needed.
@@ -498,7 +549,8 @@ bool CCEGLView::initWindow(int width, int height)
     CCEGLViewProtocol::setFrameSize((float)drawableW, (float)drawableH);
     glViewport(0, 0, drawableW, drawableH);
     m_bReady = true;
-    CCLOG("cocos2d: window GL view %dx%d on %s (%s, %s)", drawableW, drawableH, SDL_GetCurrentVideoDriver(),
+    CCLOG("cocos2d: window GL view %dx%d on %s through %s (%s, %s)", drawableW, drawableH,
+          SDL_GetCurrentVideoDriver(), m_eGLAPI == kGLAPIGLX ? "GLX" : "EGL",
           (const char*)glGetString(GL_RENDERER), (const char*)glGetString(GL_VERSION));
     return true;
 }

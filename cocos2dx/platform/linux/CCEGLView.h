@@ -15,10 +15,12 @@ NS_CC_BEGIN
 /**
  * The OpenGL ES 2.0 view on Linux. Two modes, chosen before the view is made:
  *
- *  - window: an SDL2 window whose GL ES 2.0 context SDL creates through EGL (SDL's X11 EGL
- *    path is forced, so window and headless runs use the same GL library). The left mouse button
- *    acts as one finger and a touch screen's fingers as more (up to CC_MAX_TOUCHES at once);
- *    keyboard text input is on while the IME keyboard is "shown".
+ *  - window: an SDL2 window whose GL ES 2.0 context SDL creates through GLX where the X server
+ *    offers GL ES 2.0 contexts (GLX_EXT_create_context_es2_profile) and through EGL where it does
+ *    not, and always on Wayland; the setting KESTREL_GL ("egl" or "glx") forces either (see
+ *    chooseWindowGL). The left mouse button acts as one finger and a touch screen's fingers as
+ *    more (up to CC_MAX_TOUCHES at once); keyboard text input is on while the IME keyboard is
+ *    "shown".
  *  - headless: an EGL context on Mesa's surfaceless platform with the software rasteriser and
  *    no display at all. An offscreen framebuffer object of the frame size (RGBA8 colour,
  *    depth 24 + stencil 8) is bound in place of a window's framebuffer, so everything renders
@@ -40,6 +42,26 @@ NS_CC_BEGIN
 class CC_DLL CCEGLView : public CCEGLViewProtocol
 {
 public:
+    // The API a view's GL ES 2.0 context was made through (headless views: always EGL).
+    enum GLAPI
+    {
+        kGLAPIEGL,
+        kGLAPIGLX,
+    };
+    // What a window's context may be made through.
+    enum WindowGL
+    {
+        kWindowGLPreferGLX, // GLX where the X server offers GL ES 2.0 contexts, EGL where not
+        kWindowGLOnlyEGL,
+        kWindowGLOnlyGLX,
+        kWindowGLNone, // GLX was asked for where there is no X server
+    };
+    // The choice for a window from the setting KESTREL_GL ("egl", "glx"; NULL, empty or anything
+    // else: automatic) on SDL's video driver ("x11", "wayland", ...). Only the X11 driver has GLX.
+    static WindowGL chooseWindowGL(const char* setting, const char* videoDriver);
+    // Whether a GL context is current on the calling thread, whichever API made it.
+    static bool isGLContextCurrent();
+
     // Mode and frame size (pixels) of the next view sharedOpenGLView() makes.
     static void setStartupOptions(bool headless, int width, int height);
     static bool getStartupHeadless();
@@ -79,6 +101,7 @@ public:
     CCSize getDrawableSize() const;
 
     bool isHeadless() const { return m_bHeadless; }
+    GLAPI getGLAPI() const { return m_eGLAPI; }
 
     // Handles pending window events (see handleEvent). Returns false once quit was asked.
     bool pollEvents();
@@ -164,6 +187,7 @@ protected:
     // window
     void* m_pWindow;
     void* m_pGLContext;
+    GLAPI m_eGLAPI = kGLAPIEGL;
 
     EventHandler m_eventHandler;
 

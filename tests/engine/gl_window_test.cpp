@@ -1,0 +1,243 @@
+// Window view: which API makes its GL ES 2.0 context (EGL or GLX), and that a window made through
+// each renders. The window tests run on an Xvfb server of their own and skip without Xvfb.
+#include "CCConfiguration.h"
+#include "CCEGLView.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
+#include "gl_support.h"
+#include "shaders/CCShaderCache.h"
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cocos2d;
+
+TEST(GLWindowChoice, SettingAndVideoDriverChooseTheContextAPI)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* videoDriver;
+        CCEGLView::WindowGL expected;
+    };
+    const Case cases[] = {
+        {NULL, "x11", CCEGLView::kWindowGLPreferGLX},
+        {"", "x11", CCEGLView::kWindowGLPreferGLX},
+        {"egl", "x11", CCEGLView::kWindowGLOnlyEGL},
+        {"EGL", "x11", CCEGLView::kWindowGLOnlyEGL},
+        {"glx", "x11", CCEGLView::kWindowGLOnlyGLX},
+        {"GLX", "x11", CCEGLView::kWindowGLOnlyGLX},
+        {"vulkan", "x11", CCEGLView::kWindowGLPreferGLX},
+        {NULL, "wayland", CCEGLView::kWindowGLOnlyEGL},
+        {"egl", "wayland", CCEGLView::kWindowGLOnlyEGL},
+        {"glx", "wayland", CCEGLView::kWindowGLNone},
+        {"vulkan", "wayland", CCEGLView::kWindowGLOnlyEGL},
+        {NULL, "KMSDRM", CCEGLView::kWindowGLOnlyEGL},
+        {"glx", NULL, CCEGLView::kWindowGLNone},
+        {NULL, NULL, CCEGLView::kWindowGLOnlyEGL},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(CCEGLView::chooseWindowGL(c.setting, c.videoDriver), c.expected)
+            << "KESTREL_GL=" << (c.setting ? c.setting : "(unset)") << " on "
+            << (c.videoDriver ? c.videoDriver : "(none)");
+    }
+}
+
+namespace
+{
+// SDL keeps making EGL contexts in a process once it made one, whatever it is asked: tests that
+// need GLX skip after that (ctest runs each test in a process of its own).
+bool s_bEGLWindowMade = false;
+
+// An Xvfb server for this test alone; DISPLAY names it while the test runs. The test skips when
+// there is no Xvfb to start.
+class XvfbWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        m_serverPid = fork();
+        ASSERT_GE(m_serverPid, 0);
+        if (m_serverPid == 0)
+        {
+            close(fds[0]);
+            // The server's messages (display numbers in use, ...) would only clutter the test's.
+            int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0)
+            {
+                dup2(quiet, STDERR_FILENO);
+            }
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                   "-noreset", (char*)NULL);
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number once it accepts clients; no Xvfb: end of file.
+        std::string number;
+        pollfd readable = {fds[0], POLLIN, 0};
+        while (poll(&readable, 1, 20000) > 0)
+        {
+            char c;
+            ssize_t got = read(fds[0], &c, 1);
+            if (got < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (got <= 0 || c == '\n')
+            {
+                break;
+            }
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty())
+        {
+            stopServer();
+            GTEST_SKIP() << "no Xvfb server could be started";
+        }
+        saveVariable("DISPLAY");
+        saveVariable("WAYLAND_DISPLAY");
+        saveVariable("KESTREL_GL");
+        saveVariable("LIBGL_ALWAYS_SOFTWARE");
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+
+    void TearDown() override
+    {
+        // What was made in this window's context goes with it.
+        ccDrawFree();
+        CCShaderCache::purgeSharedShaderCache();
+        if (CCEGLView::hasSharedOpenGLView())
+        {
+            CCEGLView::sharedOpenGLView()->end();
+        }
+        for (const auto& saved : m_saved)
+        {
+            if (saved.second.first)
+            {
+                setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
+            }
+            else
+            {
+                unsetenv(saved.first.c_str());
+            }
+        }
+        stopServer();
+    }
+
+    // A window view of 64x48 pixels made with KESTREL_GL set to `setting` (NULL: unset), after the
+    // driver warm-up the host starts with.
+    CCEGLView* makeWindow(const char* setting)
+    {
+        if (setting)
+        {
+            setenv("KESTREL_GL", setting, 1);
+        }
+        else
+        {
+            unsetenv("KESTREL_GL");
+        }
+        CCEGLView::setStartupOptions(false, 64, 48);
+        CCEGLView::warmUpDriver();
+        CCEGLView* view = CCEGLView::sharedOpenGLView();
+        if (view && view->getGLAPI() == CCEGLView::kGLAPIEGL)
+        {
+            s_bEGLWindowMade = true;
+        }
+        return view;
+    }
+
+private:
+    void saveVariable(const char* name)
+    {
+        const char* value = getenv(name);
+        m_saved.emplace_back(name, std::make_pair(value != NULL, std::string(value ? value : "")));
+    }
+    void stopServer()
+    {
+        if (m_serverPid > 0)
+        {
+            kill(m_serverPid, SIGTERM);
+            waitpid(m_serverPid, NULL, 0);
+            m_serverPid = -1;
+        }
+    }
+
+    pid_t m_serverPid = -1;
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
+};
+
+// Clears the frame to one colour, draws a filled rectangle in another and checks both, before and
+// after a swap (the back buffer's content is undefined after it, so each check reads what was
+// drawn since).
+void expectWindowRenders(CCEGLView* view)
+{
+    ccDrawInit();
+    for (int frame = 0; frame < 2; frame++)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        gltest::pixelProjection(64, 48);
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ccDrawSolidRect(CCPointMake(8, 8), CCPointMake(24, 20), ccc4f(1.0f, frame ? 1.0f : 0.0f, 0.0f, 1.0f));
+        EXPECT_PIXEL_NEAR(view->readPixel(12, 12), 255, frame ? 255 : 0, 0, 255, 1);
+        EXPECT_PIXEL_NEAR(view->readPixel(40, 30), 0, 0, 255, 255, 1);
+        view->swapBuffers();
+    }
+}
+} // namespace
+
+class GLWindowForced : public XvfbWindowTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(GLWindowForced, WindowIsMadeThroughTheForcedAPIAndRenders)
+{
+    std::string setting = GetParam();
+    if (setting == "glx" && s_bEGLWindowMade)
+    {
+        GTEST_SKIP() << "this process made an EGL window before";
+    }
+    CCEGLView* view = makeWindow(setting.c_str());
+    ASSERT_NE(view, nullptr) << "no window through " << setting;
+    EXPECT_FALSE(view->isHeadless());
+    EXPECT_EQ(view->getGLAPI(), setting == "glx" ? CCEGLView::kGLAPIGLX : CCEGLView::kGLAPIEGL);
+    EXPECT_TRUE(CCEGLView::isGLContextCurrent());
+    // The context's limits were read: textures (labels among them) are sized by them.
+    EXPECT_GE(CCConfiguration::sharedConfiguration()->getMaxTextureSize(), 2048);
+    expectWindowRenders(view);
+}
+
+INSTANTIATE_TEST_SUITE_P(GLWindow, GLWindowForced, ::testing::Values("egl", "glx"));
+
+TEST_F(XvfbWindowTest, WithoutTheSettingTheWindowUsesGLXWhereItOffersGLES)
+{
+    if (s_bEGLWindowMade)
+    {
+        GTEST_SKIP() << "this process made an EGL window before";
+    }
+    // Whether this server's GLX makes GL ES 2.0 contexts: the forced GLX window tells.
+    CCEGLView* forced = makeWindow("glx");
+    bool glxOffered = forced != NULL;
+    if (forced)
+    {
+        forced->end();
+    }
+    EXPECT_FALSE(CCEGLView::isGLContextCurrent());
+
+    CCEGLView* view = makeWindow(NULL);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getGLAPI(), glxOffered ? CCEGLView::kGLAPIGLX : CCEGLView::kGLAPIEGL);
+    expectWindowRenders(view);
+}
