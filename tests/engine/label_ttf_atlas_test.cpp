@@ -81,10 +81,7 @@ protected:
     void SetUp() override
     {
         m_pView = gltest::headlessView(kViewSize, kViewSize);
-        if (!m_pView)
-        {
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
-        }
+        GLTEST_REQUIRE_VIEW(m_pView);
     }
 
     // The frame after drawing the node at (x, y) from its bottom-left corner, on black or grey.
