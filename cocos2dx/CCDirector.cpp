@@ -18,6 +18,7 @@
 #include "kazmath/GL/matrix.h"
 #include "kazmath/kazmath.h"
 #include "label_nodes/CCLabelAtlas.h"
+#include "label_nodes/CCGlyphAtlas.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
@@ -684,6 +685,7 @@ void CCDirector::purgeDirector()
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
+    CCGlyphAtlas::purgeSharedGlyphAtlas();
     CCShaderCache::purgeSharedShaderCache();
     // The shared file utilities may be the game's own object, which the director does not own:
     // only its caches go.

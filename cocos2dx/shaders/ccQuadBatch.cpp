@@ -111,6 +111,12 @@ void ccQuadBatchDrawPending(void)
 bool ccQuadBatchAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, int serverState,
                     const ccV3F_C4B_T2F_Quad& quad)
 {
+    return ccQuadBatchAddQuads(program, texture, blend, serverState, &quad, 1);
+}
+
+bool ccQuadBatchAddQuads(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, int serverState,
+                         const ccV3F_C4B_T2F_Quad* quads, unsigned int count)
+{
     if (!s_bEnabled || !program)
     {
         return false;
@@ -126,31 +132,35 @@ bool ccQuadBatchAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& ble
     kmMat4 projection;
     kmGLGetMatrix(KM_GL_PROJECTION, &projection);
 
-    if (g_uQuadBatchPending == kCCQuadBatchCapacity ||
-        (g_uQuadBatchPending > 0 && !sameKey(program, texture, blend, serverState, projection)))
+    for (unsigned int i = 0; i < count; i++)
     {
-        ccQuadBatchDrawPending();
-    }
-    if (g_uQuadBatchPending == 0)
-    {
-        if (!s_bIndicesReady)
+        if (g_uQuadBatchPending == kCCQuadBatchCapacity ||
+            (g_uQuadBatchPending > 0 && !sameKey(program, texture, blend, serverState, projection)))
         {
-            prepareIndices();
+            ccQuadBatchDrawPending();
         }
-        s_key.program = program;
-        s_key.texture = texture;
-        s_key.blendSrc = blend.src;
-        s_key.blendDst = blend.dst;
-        s_key.serverState = serverState;
-        s_key.projection = projection;
-    }
+        if (g_uQuadBatchPending == 0)
+        {
+            if (!s_bIndicesReady)
+            {
+                prepareIndices();
+            }
+            s_key.program = program;
+            s_key.texture = texture;
+            s_key.blendSrc = blend.src;
+            s_key.blendDst = blend.dst;
+            s_key.serverState = serverState;
+            s_key.projection = projection;
+        }
 
-    ccV3F_C4B_T2F* out = &s_vertices[g_uQuadBatchPending * 4];
-    transformVertex(modelView, quad.tl, out[0]);
-    transformVertex(modelView, quad.bl, out[1]);
-    transformVertex(modelView, quad.tr, out[2]);
-    transformVertex(modelView, quad.br, out[3]);
-    g_uQuadBatchPending++;
+        const ccV3F_C4B_T2F_Quad& quad = quads[i];
+        ccV3F_C4B_T2F* out = &s_vertices[g_uQuadBatchPending * 4];
+        transformVertex(modelView, quad.tl, out[0]);
+        transformVertex(modelView, quad.bl, out[1]);
+        transformVertex(modelView, quad.tr, out[2]);
+        transformVertex(modelView, quad.br, out[3]);
+        g_uQuadBatchPending++;
+    }
     return true;
 }
 

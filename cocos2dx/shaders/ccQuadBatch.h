@@ -28,6 +28,10 @@ static const unsigned int kCCQuadBatchCapacity = 4096;
 bool CC_DLL ccQuadBatchAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, int serverState,
                            const ccV3F_C4B_T2F_Quad& quad);
 
+// As ccQuadBatchAdd, for count quads of one state at once.
+bool CC_DLL ccQuadBatchAddQuads(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
+                                int serverState, const ccV3F_C4B_T2F_Quad* quads, unsigned int count);
+
 // Turns collecting on or off (on by default). Turning it off draws what was collected.
 void CC_DLL ccQuadBatchSetEnabled(bool enabled);
 bool CC_DLL ccQuadBatchIsEnabled(void);

@@ -788,6 +788,11 @@ void CCSprite::draw(NodeVisitor* visitor)
         return;
     }
 
+    drawQuads(texture, &m_sQuad, 1);
+}
+
+void CCSprite::drawQuads(GLuint texture, const ccV3F_C4B_T2F_Quad* quads, unsigned int count)
+{
     CC_NODE_DRAW_SETUP();
 
     ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
@@ -796,20 +801,23 @@ void CCSprite::draw(NodeVisitor* visitor)
 
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
 
-    const GLsizei kQuadSize = sizeof(m_sQuad.bl);
-    const char* base = reinterpret_cast<const char*>(&m_sQuad);
+    for (unsigned int i = 0; i < count; i++)
+    {
+        const GLsizei kQuadSize = sizeof(quads[i].bl);
+        const char* base = reinterpret_cast<const char*>(&quads[i]);
 
-    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, kQuadSize,
-                          base + offsetof(ccV3F_C4B_T2F, vertices));
-    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, kQuadSize,
-                          base + offsetof(ccV3F_C4B_T2F, texCoords));
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadSize,
-                          base + offsetof(ccV3F_C4B_T2F, colors));
+        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, kQuadSize,
+                              base + offsetof(ccV3F_C4B_T2F, vertices));
+        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, kQuadSize,
+                              base + offsetof(ccV3F_C4B_T2F, texCoords));
+        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadSize,
+                              base + offsetof(ccV3F_C4B_T2F, colors));
 
-    // The quad is stored tl, bl, tr, br: a triangle strip.
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        // The quad is stored tl, bl, tr, br: a triangle strip.
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    CC_INCREMENT_GL_DRAWS(1);
+        CC_INCREMENT_GL_DRAWS(1);
+    }
 }
 
 // -- Frames ----------------------------------------------------------------------------------

@@ -168,6 +168,9 @@ protected:
     void setVertexCoordsFromRect(void);
     // A transform property changed: batched sprites need their quads rebuilt.
     void setDirtyRecursivelyIfBatched(void);
+    // Draws quads (in node space) of one texture at once, with the sprite's program and blend
+    // function, without collecting them.
+    void drawQuads(GLuint texture, const ccV3F_C4B_T2F_Quad* quads, unsigned int count);
 
     // Data used when the sprite is drawn by a batch node.
     CCTextureAtlas* m_pobTextureAtlas;

@@ -2,6 +2,7 @@
 #include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "CCImage.h"
+#include "platform/CCTextGlyphs.h"
 #include "ccMacros.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -500,15 +501,8 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
     {
         return false;
     }
-    // The image's alignment code: high nibble vertical (1 top, 2 bottom, 3 centre), low nibble
-    // horizontal (1 left, 2 right, 3 centre).
-    unsigned int horizontal = textDefinition->m_alignment == kCCTextAlignmentLeft    ? 1
-                              : textDefinition->m_alignment == kCCTextAlignmentRight ? 2
-                                                                                     : 3;
-    unsigned int vertical = textDefinition->m_vertAlignment == kCCVerticalTextAlignmentTop      ? 1
-                            : textDefinition->m_vertAlignment == kCCVerticalTextAlignmentBottom ? 2
-                                                                                                : 3;
-    CCImage::ETextAlign align = (CCImage::ETextAlign)((vertical << 4) | horizontal);
+    CCImage::ETextAlign align =
+        ccImageTextAlign(textDefinition->m_alignment, textDefinition->m_vertAlignment);
 
     const ccFontShadow& shadow = textDefinition->m_shadow;
     const ccFontStroke& stroke = textDefinition->m_stroke;

@@ -657,56 +657,72 @@ protected:
 } // namespace
 
 // Every frame shows the text set last, pixel for pixel as a label made for that text alone:
-// texts changed frame after frame, twice in one frame, after a pause, and to another size.
+// texts changed frame after frame, twice in one frame, after a pause, and to another size; drawn
+// from the glyph atlas, and from the labels' own textures (asked for), which alternate.
 TEST_F(LabelTTFFrameTest, TextChangedFromFrameToFrameIsTheTextDrawn)
 {
-    const int kChangingY = 8, kFreshY = 50;
-    auto place = [](CCLabelTTF* label, int y)
+    for (bool ownTextures : {false, true})
     {
-        label->setAnchorPoint(ccp(0, 0));
-        label->setPosition(ccp(4, y));
-    };
-    CCScene* scene = CCScene::create();
-    CCLabelTTF* changing = CCLabelTTF::create("MMMM", "Courier New", 20);
-    ASSERT_NE(nullptr, changing);
-    place(changing, kChangingY);
-    scene->addChild(changing);
-    m_pDirector->runWithScene(scene);
-    m_pDirector->mainLoop();
-
-    const std::vector<std::vector<const char*>> frames = {
-        {"...."}, {"-..-"}, {"MMMM"}, {"...."}, {},       {"-..-"}, {"MMMMMM", "MM"},
-        {"...."}, {},       {},       {"MMMM"}, {"-..-"}, {"...."}, {"MMMM"},
-    };
-    std::vector<unsigned char> pixels((size_t)kViewSize * kViewSize * 4);
-    for (size_t i = 0; i < frames.size(); i++)
-    {
-        for (const char* text : frames[i])
+        SCOPED_TRACE(ownTextures ? "own textures" : "glyph atlas");
+        const int kChangingY = 8, kFreshY = 50;
+        auto place = [&](CCLabelTTF* label, int y)
         {
-            changing->setString(text);
-        }
-        SCOPED_TRACE(std::string("frame ") + std::to_string(i) + ", text " + changing->getString());
-        CCLabelTTF* fresh = CCLabelTTF::create(changing->getString(), "Courier New", 20);
-        place(fresh, kFreshY);
-        scene->addChild(fresh);
-        m_pDirector->mainLoop();
-        ASSERT_TRUE(m_pView->readPixels(0, 0, kViewSize, kViewSize, pixels.data()));
-        const int w = (int)changing->getContentSize().width, h = (int)changing->getContentSize().height;
-        ASSERT_EQ(fresh->getContentSize().width, w);
-        fresh->removeFromParent();
-        ASSERT_LT(kFreshY + h, kViewSize);
-        int lit = 0, differing = 0;
-        for (int y = 0; y < h; y++)
-        {
-            for (int x = 4; x < 4 + w; x++)
+            label->setAnchorPoint(ccp(0, 0));
+            label->setPosition(ccp(4, y));
+            if (ownTextures)
             {
-                const unsigned char* a = &pixels[((size_t)(kChangingY + y) * kViewSize + x) * 4];
-                const unsigned char* b = &pixels[((size_t)(kFreshY + y) * kViewSize + x) * 4];
-                lit += a[0] > 40;
-                differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+                label->getTexture();
             }
+        };
+        CCScene* scene = CCScene::create();
+        CCLabelTTF* changing = CCLabelTTF::create("MMMM", "Courier New", 20);
+        ASSERT_NE(nullptr, changing);
+        place(changing, kChangingY);
+        scene->addChild(changing);
+        if (m_pDirector->getRunningScene())
+        {
+            m_pDirector->replaceScene(scene);
         }
-        EXPECT_GT(lit, 4);
-        EXPECT_EQ(0, differing);
+        else
+        {
+            m_pDirector->runWithScene(scene);
+        }
+        m_pDirector->mainLoop();
+
+        const std::vector<std::vector<const char*>> frames = {
+            {"...."}, {"-..-"}, {"MMMM"}, {"...."}, {},       {"-..-"}, {"MMMMMM", "MM"},
+            {"...."}, {},       {},       {"MMMM"}, {"-..-"}, {"...."}, {"MMMM"},
+        };
+        std::vector<unsigned char> pixels((size_t)kViewSize * kViewSize * 4);
+        for (size_t i = 0; i < frames.size(); i++)
+        {
+            for (const char* text : frames[i])
+            {
+                changing->setString(text);
+            }
+            SCOPED_TRACE(std::string("frame ") + std::to_string(i) + ", text " + changing->getString());
+            CCLabelTTF* fresh = CCLabelTTF::create(changing->getString(), "Courier New", 20);
+            place(fresh, kFreshY);
+            scene->addChild(fresh);
+            m_pDirector->mainLoop();
+            ASSERT_TRUE(m_pView->readPixels(0, 0, kViewSize, kViewSize, pixels.data()));
+            const int w = (int)changing->getContentSize().width, h = (int)changing->getContentSize().height;
+            ASSERT_EQ(fresh->getContentSize().width, w);
+            fresh->removeFromParent();
+            ASSERT_LT(kFreshY + h, kViewSize);
+            int lit = 0, differing = 0;
+            for (int y = 0; y < h; y++)
+            {
+                for (int x = 4; x < 4 + w; x++)
+                {
+                    const unsigned char* a = &pixels[((size_t)(kChangingY + y) * kViewSize + x) * 4];
+                    const unsigned char* b = &pixels[((size_t)(kFreshY + y) * kViewSize + x) * 4];
+                    lit += a[0] > 40;
+                    differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+                }
+            }
+            EXPECT_GT(lit, 4);
+            EXPECT_EQ(0, differing);
+        }
     }
 }

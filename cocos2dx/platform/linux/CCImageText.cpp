@@ -5,6 +5,7 @@
 #include "CCFileUtils.h"
 #include "CCFontAliases.h"
 #include "CCImage.h"
+#include "CCTextGlyphs.h"
 #include "ccMacros.h"
 
 #include <algorithm>
@@ -922,18 +923,36 @@ unsigned char toByte(float v)
     return (unsigned char)std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f));
 }
 
-/**
- * Renders text into RGBA premultiplied pixels (malloc'ed, rows from the top). The image is
- * width x height when given, else the text's size; the block of lines sits in it by the
- * alignment code (high nibble vertical: 1 top, 2 bottom, 3 centre; low nibble horizontal: 1 left,
- * 2 right, 3 centre), each line aligned on its own.
- */
-bool renderText(const char* text, int width, int height, int align, const char* fontName, int pixelSize,
-                const TextStyle& style, unsigned char** pixels, int* outWidth, int* outHeight)
+// The pixel of plain text in a fill colour at each coverage; true when every entry is its coverage
+// in all four bytes (white text).
+bool fillTable(const float fill[3], unsigned char table[256][4])
 {
-    FontLibrary& library = FontLibrary::instance();
-    std::lock_guard<std::mutex> lock(library.mutex());
+    bool isCoverage = true;
+    for (int c = 0; c < 256; c++)
+    {
+        float a = c / 255.0f;
+        float px[4] = {0, 0, 0, 0};
+        over(px, fill[0] * a, fill[1] * a, fill[2] * a, a);
+        for (int k = 0; k < 4; k++)
+        {
+            table[c][k] = toByte(px[k]);
+            isCoverage = isCoverage && table[c][k] == c;
+        }
+    }
+    return isCoverage;
+}
 
+/**
+ * Lays text out into an image of width x height pixels when given, else the text's size, and
+ * calls place(face, glyph, originX, baseline) for each glyph (rows from the top). The block of
+ * lines sits in the image by the alignment code (high nibble vertical: 1 top, 2 bottom, 3 centre;
+ * low nibble horizontal: 1 left, 2 right, 3 centre), each line aligned on its own. begin(w, h)
+ * comes first. Called under the library's lock.
+ */
+template <typename Begin, typename Place>
+bool layOutText(FontLibrary& library, const char* text, int width, int height, int align,
+                const char* fontName, int pixelSize, Begin begin, Place place)
+{
     std::string name = fontName ? fontName : "";
     FontFace* face = name.empty() ? NULL : library.faceForName(name);
     if (!face)
@@ -949,14 +968,7 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         return false;
     }
 
-    TextScratch& scratch = TextScratch::instance();
-    // Runs before the lock is let go.
-    struct TrimOnExit
-    {
-        TextScratch& scratch;
-        ~TrimOnExit() { scratch.trim(); }
-    } trimOnExit = {scratch};
-    TextLayout& layout = scratch.layout;
+    TextLayout& layout = TextScratch::instance().layout;
     if (!layoutText(library, face, pixelSize, text, width, layout))
     {
         return false;
@@ -971,6 +983,10 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         }
         return false;
     }
+    if (!begin(w, h))
+    {
+        return false;
+    }
 
     int vertical = (align >> 4) & 0x0f;
     int horizontal = align & 0x0f;
@@ -983,27 +999,6 @@ bool renderText(const char* text, int width, int height, int align, const char* 
     {
         top = (h - layout.height) / 2;
     }
-
-    Coverage& fill = scratch.fill;
-    fill.reset(w, h);
-    Coverage* stroke = NULL;
-    FT_Stroker stroker = NULL;
-    if (style.stroke && style.strokeSize > 0)
-    {
-        stroke = &scratch.stroke;
-        stroke->reset(w, h);
-        // The stroke is centred on the outline, as wide as its size; the fill covers its inner half.
-        if (FT_Stroker_New(library.freeType(), &stroker) == 0)
-        {
-            FT_Stroker_Set(stroker, (FT_Fixed)(style.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
-                           FT_STROKER_LINEJOIN_ROUND, 0);
-        }
-        else
-        {
-            stroker = NULL;
-        }
-    }
-
     for (size_t l = 0; l < layout.lines.size(); l++)
     {
         const Line& line = layout.lines[l];
@@ -1020,13 +1015,67 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         for (size_t i = line.begin; i < line.end; i++)
         {
             const Glyph& g = layout.glyphs[i];
-            int originX = left + (int)((g.x + 32) >> 6);
-            renderGlyph(library, g.face, pixelSize, g.index, originX, baseline, fill, stroke, stroker);
+            place(g.face, g.index, left + (int)((g.x + 32) >> 6), baseline);
         }
     }
+    return true;
+}
+
+// Runs before the library's lock is let go.
+struct TrimOnExit
+{
+    ~TrimOnExit() { TextScratch::instance().trim(); }
+};
+
+/**
+ * Renders text into RGBA premultiplied pixels (malloc'ed, rows from the top), laid out by
+ * layOutText.
+ */
+bool renderText(const char* text, int width, int height, int align, const char* fontName, int pixelSize,
+                const TextStyle& style, unsigned char** pixels, int* outWidth, int* outHeight)
+{
+    FontLibrary& library = FontLibrary::instance();
+    std::lock_guard<std::mutex> lock(library.mutex());
+    TrimOnExit trimOnExit;
+    TextScratch& scratch = TextScratch::instance();
+
+    int w = 0, h = 0;
+    Coverage& fill = scratch.fill;
+    Coverage* stroke = NULL;
+    FT_Stroker stroker = NULL;
+    auto begin = [&](int imageWidth, int imageHeight)
+    {
+        w = imageWidth;
+        h = imageHeight;
+        fill.reset(w, h);
+        if (style.stroke && style.strokeSize > 0)
+        {
+            stroke = &scratch.stroke;
+            stroke->reset(w, h);
+            // The stroke is centred on the outline, as wide as its size; the fill covers its inner
+            // half.
+            if (FT_Stroker_New(library.freeType(), &stroker) == 0)
+            {
+                FT_Stroker_Set(stroker, (FT_Fixed)(style.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
+                               FT_STROKER_LINEJOIN_ROUND, 0);
+            }
+            else
+            {
+                stroker = NULL;
+            }
+        }
+        return true;
+    };
+    auto place = [&](FontFace* face, FT_UInt index, int originX, int baseline)
+    { renderGlyph(library, face, pixelSize, index, originX, baseline, fill, stroke, stroker); };
+    bool laidOut = layOutText(library, text, width, height, align, fontName, pixelSize, begin, place);
     if (stroker)
     {
         FT_Stroker_Done(stroker);
+    }
+    if (!laidOut)
+    {
+        return false;
     }
 
     unsigned char* out = (unsigned char*)malloc((size_t)w * h * 4);
@@ -1051,18 +1100,7 @@ bool renderText(const char* text, int width, int height, int align, const char* 
         static bool tableIsCoverage = false;
         if (memcmp(tableFill, style.fill, sizeof(tableFill)) != 0)
         {
-            tableIsCoverage = true;
-            for (int c = 0; c < 256; c++)
-            {
-                float a = c / 255.0f;
-                float px[4] = {0, 0, 0, 0};
-                over(px, style.fill[0] * a, style.fill[1] * a, style.fill[2] * a, a);
-                for (int k = 0; k < 4; k++)
-                {
-                    table[c][k] = toByte(px[k]);
-                    tableIsCoverage = tableIsCoverage && table[c][k] == c;
-                }
-            }
+            tableIsCoverage = fillTable(style.fill, table);
             memcpy(tableFill, style.fill, sizeof(tableFill));
         }
         const unsigned char* cov = fill.values.data();
@@ -1233,6 +1271,51 @@ bool CCImage::calculateStringWidth(const char* pText, int& width, int& height, E
     height = (int)(layout.height / scale);
     TextScratch::instance().trim();
     return true;
+}
+
+bool ccTextLayoutGlyphs(const char* pText, int nWidth, int nHeight, CCImage::ETextAlign eAlignMask,
+                        const char* pFontName, int nSize, CCTextGlyphSink& sink)
+{
+    if (!pText || !*pText || nSize < 1 || nWidth < 0 || nHeight < 0)
+    {
+        return false;
+    }
+    FontLibrary& library = FontLibrary::instance();
+    std::lock_guard<std::mutex> lock(library.mutex());
+    TrimOnExit trimOnExit;
+    auto begin = [&](int w, int h)
+    {
+        sink.begin(w, h);
+        return true;
+    };
+    auto place = [&](FontFace* face, FT_UInt index, int originX, int baseline)
+    {
+        if (sink.wantsBitmap(face, index))
+        {
+            CCTextGlyphBitmap out = {0, 0, 0, 0, 0, false, NULL};
+            const FontLibrary::RenderedGlyph* rendered =
+                setPixelSize(face, nSize) ? library.renderedGlyph(face, index, nSize) : NULL;
+            if (rendered)
+            {
+                out.left = rendered->left;
+                out.top = rendered->top;
+                out.width = (int)rendered->bitmap.width;
+                out.rows = (int)rendered->bitmap.rows;
+                out.pitch = rendered->bitmap.pitch;
+                out.mono = rendered->bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+                out.buffer = rendered->bitmap.buffer;
+            }
+            sink.bitmap(face, index, out);
+        }
+        sink.place(face, index, originX, baseline);
+    };
+    return layOutText(library, pText, nWidth, nHeight, (int)eAlignMask, pFontName, nSize, begin, place);
+}
+
+void ccTextFillTable(float r, float g, float b, unsigned char table[256][4])
+{
+    const float fill[3] = {clamp01(r), clamp01(g), clamp01(b)};
+    fillTable(fill, table);
 }
 
 NS_CC_END
