@@ -1,10 +1,10 @@
 #ifndef KESTREL_TESTS_AUDIO_SUPPORT_H
 #define KESTREL_TESTS_AUDIO_SUPPORT_H
 
-#include <chrono>
+#include "wait_until.h"
+
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 namespace audiotest
 {
@@ -14,16 +14,7 @@ inline const int kDummyDriver = setenv("SDL_AUDIODRIVER", "dummy", 1);
 // Polls every 10 ms until `done` answers true or `ms` milliseconds have passed.
 inline bool pollFor(const std::function<bool()>& done, int ms)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (done())
-        {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+    return testwait::waitUntil(done, ms, 10);
 }
 } // namespace audiotest
 

@@ -4,6 +4,7 @@
 #ifndef KESTREL_TESTS_NET_SUPPORT_H
 #define KESTREL_TESTS_NET_SUPPORT_H
 
+#include "wait_until.h"
 #include "CCDirector.h"
 #include "CCFileUtils.h"
 #include "CCLuaEngine.h"
@@ -81,19 +82,7 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 }
 
 // Waits without ticking (for native clients whose state the test reads directly).
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testwait::waitUntil;
 
 // Collects what the engine log writes to standard output (reactor threads included).
 class LogCapture
