@@ -2,6 +2,7 @@
 #ifndef KESTREL_TESTS_BLOCKDL_SUPPORT_H
 #define KESTREL_TESTS_BLOCKDL_SUPPORT_H
 
+#include "wait_until.h"
 #include "FileDownloader.h"
 #include "RangePeer.h"
 
@@ -152,16 +153,7 @@ inline std::vector<std::string> ranges(const rangepeer::RangePeer& peer, const s
 
 template <class F> bool waitUntil(F condition, double seconds = 5.0)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (condition())
-        {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+    return testwait::waitUntil(condition, int(seconds * 1000));
 }
 
 } // namespace blocktest
