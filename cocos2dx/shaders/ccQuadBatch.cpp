@@ -95,17 +95,22 @@ void ccQuadBatchDrawPending(void)
     // Client-side arrays: no buffer object may stay bound.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    ccGLVertexAttribsPosColorTex(s_vertices);
+    glDrawElements(GL_TRIANGLES, (GLsizei)(count * 6), GL_UNSIGNED_SHORT, s_indices);
+
+    CC_INCREMENT_GL_DRAWS(1);
+}
+
+void ccGLVertexAttribsPosColorTex(const ccV3F_C4B_T2F* vertices)
+{
     const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-    const char* base = reinterpret_cast<const char*>(s_vertices);
+    const char* base = reinterpret_cast<const char*>(vertices);
     glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
                           base + offsetof(ccV3F_C4B_T2F, vertices));
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
                           base + offsetof(ccV3F_C4B_T2F, texCoords));
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           base + offsetof(ccV3F_C4B_T2F, colors));
-    glDrawElements(GL_TRIANGLES, (GLsizei)(count * 6), GL_UNSIGNED_SHORT, s_indices);
-
-    CC_INCREMENT_GL_DRAWS(1);
 }
 
 bool ccQuadBatchAdd(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend, int serverState,
@@ -132,10 +137,14 @@ bool ccQuadBatchAddQuads(CCGLProgram* program, GLuint texture, const ccBlendFunc
     kmMat4 projection;
     kmGLGetMatrix(KM_GL_PROJECTION, &projection);
 
+    if (g_uQuadBatchPending > 0 && !sameKey(program, texture, blend, serverState, projection))
+    {
+        ccQuadBatchDrawPending();
+    }
+    // From here the run's state is this call's: only a full run starts another.
     for (unsigned int i = 0; i < count; i++)
     {
-        if (g_uQuadBatchPending == kCCQuadBatchCapacity ||
-            (g_uQuadBatchPending > 0 && !sameKey(program, texture, blend, serverState, projection)))
+        if (g_uQuadBatchPending == kCCQuadBatchCapacity)
         {
             ccQuadBatchDrawPending();
         }

@@ -32,6 +32,10 @@ bool CC_DLL ccQuadBatchAdd(CCGLProgram* program, GLuint texture, const ccBlendFu
 bool CC_DLL ccQuadBatchAddQuads(CCGLProgram* program, GLuint texture, const ccBlendFunc& blend,
                                 int serverState, const ccV3F_C4B_T2F_Quad* quads, unsigned int count);
 
+// Points the position, texture-coordinate and colour attributes at interleaved client-side
+// vertices (the caller enables them with kCCVertexAttribFlag_PosColorTex).
+void CC_DLL ccGLVertexAttribsPosColorTex(const ccV3F_C4B_T2F* vertices);
+
 // Turns collecting on or off (on by default). Turning it off draws what was collected.
 void CC_DLL ccQuadBatchSetEnabled(bool enabled);
 bool CC_DLL ccQuadBatchIsEnabled(void);

@@ -803,15 +803,7 @@ void CCSprite::drawQuads(GLuint texture, const ccV3F_C4B_T2F_Quad* quads, unsign
 
     for (unsigned int i = 0; i < count; i++)
     {
-        const GLsizei kQuadSize = sizeof(quads[i].bl);
-        const char* base = reinterpret_cast<const char*>(&quads[i]);
-
-        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, kQuadSize,
-                              base + offsetof(ccV3F_C4B_T2F, vertices));
-        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, kQuadSize,
-                              base + offsetof(ccV3F_C4B_T2F, texCoords));
-        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadSize,
-                              base + offsetof(ccV3F_C4B_T2F, colors));
+        ccGLVertexAttribsPosColorTex(&quads[i].tl);
 
         // The quad is stored tl, bl, tr, br: a triangle strip.
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

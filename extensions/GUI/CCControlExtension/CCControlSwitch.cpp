@@ -4,6 +4,7 @@
 #include "misc_nodes/CCRenderTexture.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
+#include "shaders/ccQuadBatch.h"
 #include "shaders/ccShaders.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/CCPointExtension.h"
@@ -125,14 +126,7 @@ public:
         float maskT = m_pMaskTexture->getMaxT();
         glUniform4f(m_uMaskMapLocation, maskS / texS, -maskT / texT, 0, maskT);
 
-        const GLsizei kQuadSize = sizeof(m_sQuad.bl);
-        const char* base = reinterpret_cast<const char*>(&m_sQuad);
-        glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, kQuadSize,
-                              base + offsetof(ccV3F_C4B_T2F, vertices));
-        glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, kQuadSize,
-                              base + offsetof(ccV3F_C4B_T2F, texCoords));
-        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadSize,
-                              base + offsetof(ccV3F_C4B_T2F, colors));
+        ccGLVertexAttribsPosColorTex(&m_sQuad.tl);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         // The texture-unit cache knows nothing of unit 1; leave unit 0 active for the others.
         ccGLBindTexture2DN(1, 0);
