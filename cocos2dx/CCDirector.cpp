@@ -160,24 +160,38 @@ void CCDirector::setGLDefaultValues(void)
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+void CCDirector::clearFrame()
+{
+    // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing depth
+    // alone must keep every stencil byte. Nothing carries stencil bits across frames.
+    ccGLFlushPendingDraws();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 void CCDirector::drawScene(void)
 {
     calculateDeltaTime();
 
-    if (m_pobOpenGLView)
+    // The clear comes before the game's update: starting the frame lets the driver retire
+    // the frame before last, so textures the update uploads into (labels whose text changed)
+    // are no longer held by it and the upload does not wait for rendering. A frame the view
+    // still has to show stays in the buffer until the update, which runs while it renders, is
+    // done; then it is shown and the buffer cleared.
+    bool showAfterUpdate = m_pobOpenGLView && m_pobOpenGLView->hasFrameToShow();
+    if (m_pobOpenGLView && !showAfterUpdate)
     {
-        // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing
-        // depth alone must keep every stencil byte. Nothing carries stencil bits across frames.
-        // The clear comes before the game's update: starting the frame lets the driver retire
-        // the frame before last, so textures the update uploads into (labels whose text
-        // changed) are no longer held by it and the upload does not wait for rendering.
-        ccGLFlushPendingDraws();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        clearFrame();
     }
 
     if (!m_bPaused)
     {
         m_pScheduler->update(m_fDeltaTime);
+    }
+
+    if (showAfterUpdate && m_pobOpenGLView)
+    {
+        m_pobOpenGLView->showPendingFrame();
+        clearFrame();
     }
 
     // Scene switches happen here, between two frames, never in the middle of a visit.

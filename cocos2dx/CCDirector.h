@@ -180,6 +180,8 @@ public:
     static CCDirector* sharedDirector(void);
 
 protected:
+    // Clears colour, depth and stencil for the next frame.
+    void clearFrame();
     void purgeDirector();
     bool m_bPurgeDirecotorInNextLoop; // this flag will be set to true in end()
 

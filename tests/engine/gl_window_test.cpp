@@ -1,11 +1,19 @@
 // Window view: which API makes its GL ES 2.0 context (EGL or GLX), and that a window made through
 // each renders. The window tests run on an Xvfb server of their own and skip without Xvfb.
 #include "CCConfiguration.h"
+#include "CCDirector.h"
 #include "CCEGLView.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "gl_support.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "shaders/CCShaderCache.h"
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -178,9 +186,36 @@ private:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
 };
 
+// What the X server shows at a point of the window (x, y from the top left), as RGB.
+ccColor3B shownPixel(int x, int y)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+        ADD_FAILURE() << "no X11 window is current";
+        return ccc3(0, 0, 0);
+    }
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+    {
+        ADD_FAILURE() << "the window's pixels cannot be read";
+        return ccc3(0, 0, 0);
+    }
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return ccc3((GLubyte)(pixel >> 16), (GLubyte)(pixel >> 8), (GLubyte)pixel);
+}
+
+bool sameColor(const ccColor3B& a, const ccColor3B& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
 // Clears the frame to one colour, draws a filled rectangle in another and checks both, before and
-// after a swap (the back buffer's content is undefined after it, so each check reads what was
-// drawn since).
+// after the frame is shown (the back buffer's content is undefined after that, so each check
+// reads what was drawn since); what was drawn reaches the window when the frame is shown.
 void expectWindowRenders(CCEGLView* view)
 {
     ccDrawInit();
@@ -194,8 +229,38 @@ void expectWindowRenders(CCEGLView* view)
         EXPECT_PIXEL_NEAR(view->readPixel(12, 12), 255, frame ? 255 : 0, 0, 255, 1);
         EXPECT_PIXEL_NEAR(view->readPixel(40, 30), 0, 0, 255, 255, 1);
         view->swapBuffers();
+        EXPECT_TRUE(view->hasFrameToShow());
+        view->showPendingFrame();
+        EXPECT_FALSE(view->hasFrameToShow());
+        // Window rows run from the top: frame pixel (12, 12) is window pixel (12, 35).
+        EXPECT_TRUE(sameColor(shownPixel(12, 35), ccc3(255, frame ? 255 : 0, 0)));
+        EXPECT_TRUE(sameColor(shownPixel(40, 17), ccc3(0, 0, 255)));
     }
 }
+
+// A layer that takes the next colour of its list in every update, noting first what the window
+// shows and whether a frame was waiting to be shown.
+class FrameRecorder : public CCLayerColor
+{
+public:
+    struct Seen
+    {
+        bool frameWaiting;
+        ccColor3B shown;
+    };
+    explicit FrameRecorder(CCEGLView* view) : m_pView(view) {}
+    void update(float) override
+    {
+        m_seen.push_back({m_pView->hasFrameToShow(), shownPixel(32, 24)});
+        setColor(colours[m_seen.size() - 1]);
+    }
+    static const ccColor3B colours[4];
+    std::vector<Seen> m_seen;
+
+private:
+    CCEGLView* m_pView;
+};
+const ccColor3B FrameRecorder::colours[4] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {200, 200, 0}};
 } // namespace
 
 class GLWindowForced : public XvfbWindowTest, public ::testing::WithParamInterface<const char*>
@@ -240,4 +305,48 @@ TEST_F(XvfbWindowTest, WithoutTheSettingTheWindowUsesGLXWhereItOffersGLES)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->getGLAPI(), glxOffered ? CCEGLView::kGLAPIGLX : CCEGLView::kGLAPIEGL);
     expectWindowRenders(view);
+}
+
+// A window's frame renders while the game's next update runs and is shown after it, before the
+// buffer is cleared for the next frame; a frame still waiting is shown before the loop idles.
+TEST_F(XvfbWindowTest, FrameIsShownAfterTheNextUpdateBeforeTheClear)
+{
+    if (s_bEGLWindowMade)
+    {
+        GTEST_SKIP() << "this process made an EGL window before";
+    }
+    CCEGLView* view = makeWindow(NULL);
+    ASSERT_NE(view, nullptr);
+    {
+        gltest::ViewDirector viewDirector(view, 64, 48);
+        CCDirector* director = viewDirector.director();
+        CCScene* scene = CCScene::create();
+        FrameRecorder* recorder = new FrameRecorder(view);
+        recorder->initWithColor(ccc4(0, 0, 0, 255));
+        recorder->autorelease();
+        recorder->scheduleUpdate();
+        scene->addChild(recorder);
+        director->runWithScene(scene);
+        // The scene enters after the first frame's update; its black frame is shown first.
+        director->drawScene();
+        view->showPendingFrame();
+        recorder->m_seen.clear();
+        for (int frame = 0; frame < 3; frame++)
+        {
+            director->drawScene();
+        }
+        ASSERT_EQ(recorder->m_seen.size(), 3u);
+        // Frame 0: nothing waited. Frame 1's update ran beside frame 0's rendering, with frame 0
+        // not shown yet; frame 2's update saw frame 0 shown and frame 1 waiting.
+        EXPECT_FALSE(recorder->m_seen[0].frameWaiting);
+        EXPECT_TRUE(recorder->m_seen[1].frameWaiting);
+        EXPECT_FALSE(sameColor(recorder->m_seen[1].shown, FrameRecorder::colours[0]));
+        EXPECT_TRUE(recorder->m_seen[2].frameWaiting);
+        EXPECT_TRUE(sameColor(recorder->m_seen[2].shown, FrameRecorder::colours[0]));
+        EXPECT_TRUE(sameColor(shownPixel(32, 24), FrameRecorder::colours[1]));
+        EXPECT_TRUE(view->hasFrameToShow());
+        // What the application loop does before it idles.
+        view->showPendingFrame();
+        EXPECT_TRUE(sameColor(shownPixel(32, 24), FrameRecorder::colours[2]));
+    }
 }

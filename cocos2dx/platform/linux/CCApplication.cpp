@@ -98,6 +98,9 @@ int CCApplication::run()
         double now = clock->now();
         if (nextFrame > now)
         {
+            // A frame waiting to be shown is not kept through the wait.
+            CCEGLView::sharedOpenGLView()->showPendingFrame();
+            now = clock->now();
             // Idle work (downloads) may use the wait; what it leaves is slept.
             CCIdleWork::runFor(nextFrame - now);
             now = clock->now();

@@ -558,6 +558,7 @@ bool CCEGLView::initWindow(int width, int height)
 void CCEGLView::destroyContext()
 {
     ccGLFlushPendingDraws();
+    m_bFrameToShow = false;
     m_bReady = false;
     if (m_pContext || m_pGLContext)
     {
@@ -614,11 +615,28 @@ void CCEGLView::swapBuffers()
     }
     if (m_pWindow)
     {
-        SDL_GL_SwapWindow((SDL_Window*)m_pWindow);
+        // The swap waits for the frame to render; the renderer starts now and the swap comes
+        // once the game's next update ran beside it.
+        glFlush();
+        m_bFrameToShow = true;
     }
     else
     {
         limitFramesInFlight();
+    }
+}
+
+void CCEGLView::showPendingFrame()
+{
+    if (!m_bFrameToShow)
+    {
+        return;
+    }
+    m_bFrameToShow = false;
+    ccGLFlushPendingDraws();
+    if (m_bReady && m_pWindow)
+    {
+        SDL_GL_SwapWindow((SDL_Window*)m_pWindow);
     }
 }
 

@@ -81,8 +81,11 @@ public:
     virtual bool isOpenGLReady();
     // Destroys the window or offscreen buffer and the context, and deletes the view.
     virtual void end();
-    // Shows the frame (window) or finishes it (headless).
+    // Hands the frame to the renderer: a window shows it at showPendingFrame, headless it
+    // finishes while the next frame is made.
     virtual void swapBuffers();
+    virtual bool hasFrameToShow() const { return m_bFrameToShow; }
+    virtual void showPendingFrame();
     // Starts or stops keyboard text input.
     virtual void setIMEKeyboardState(bool bOpen);
     bool isIMEKeyboardShown() const { return m_bIMEKeyboardShown; }
@@ -188,6 +191,8 @@ protected:
     void* m_pWindow;
     void* m_pGLContext;
     GLAPI m_eGLAPI = kGLAPIEGL;
+    // A frame was handed to the renderer and is not shown yet.
+    bool m_bFrameToShow = false;
 
     EventHandler m_eventHandler;
 
