@@ -160,38 +160,77 @@ void CCDirector::setGLDefaultValues(void)
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-void CCDirector::clearFrame()
+void CCDirector::startFrame()
 {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCEGLView* view = director->m_pobOpenGLView;
+    if (!view)
+    {
+        return;
+    }
+    view->showPendingFrame();
+    // Whatever first talks to GL starts the frame, maybe with another framebuffer bound or with a
+    // scissor or write mask set: the screen's whole buffer is cleared all the same. Sprite quads
+    // collected so far are drawn after this, so the calls bypass the debug check for them.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean colorMask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    GLint stencilMask = -1;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    GLuint screen = view->getDefaultFramebuffer();
+    bool restore = (GLuint)framebuffer != screen || scissor || !colorMask[0] || !colorMask[1] || !colorMask[2] ||
+                   !colorMask[3] || !depthMask || (stencilMask & 0xff) != 0xff;
+    if (restore)
+    {
+        (glBindFramebuffer)(GL_FRAMEBUFFER, screen);
+        (glDisable)(GL_SCISSOR_TEST);
+        (glColorMask)(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        (glDepthMask)(GL_TRUE);
+        (glStencilMask)(0xff);
+    }
     // Depth and stencil share one buffer: clearing both at once is a plain fill, clearing depth
     // alone must keep every stencil byte. Nothing carries stencil bits across frames.
-    ccGLFlushPendingDraws();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    (glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (restore)
+    {
+        (glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+        if (scissor)
+        {
+            (glEnable)(GL_SCISSOR_TEST);
+        }
+        (glColorMask)(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+        (glDepthMask)(depthMask);
+        (glStencilMask)(stencilMask);
+    }
 }
 
 void CCDirector::drawScene(void)
 {
     calculateDeltaTime();
 
-    // The clear comes before the game's update: starting the frame lets the driver retire
-    // the frame before last, so textures the update uploads into (labels whose text changed)
-    // are no longer held by it and the upload does not wait for rendering. A frame the view
-    // still has to show stays in the buffer until the update, which runs while it renders, is
-    // done; then it is shown and the buffer cleared.
-    bool showAfterUpdate = m_pobOpenGLView && m_pobOpenGLView->hasFrameToShow();
-    if (m_pobOpenGLView && !showAfterUpdate)
+    // The frame starts (the view shows the frame before, if it still waits, and the buffer is
+    // cleared) when something first talks to GL: the game's update and collecting sprites run
+    // while the frame before renders. A texture upload in the update starts the frame first, which
+    // lets the driver retire the frame before last, so the upload does not wait for rendering.
+    if (m_pobOpenGLView)
     {
-        clearFrame();
+        ccGLSetFrameStart(&CCDirector::startFrame);
     }
 
     if (!m_bPaused)
     {
+        unsigned int framesBefore = m_uTotalFrames;
         m_pScheduler->update(m_fDeltaTime);
-    }
-
-    if (showAfterUpdate && m_pobOpenGLView)
-    {
-        m_pobOpenGLView->showPendingFrame();
-        clearFrame();
+        // A frame drawn inside the update (a restart runs the main loop) started and handed over
+        // its own: this one starts afresh after it.
+        if (m_uTotalFrames != framesBefore && m_pobOpenGLView)
+        {
+            ccGLSetFrameStart(&CCDirector::startFrame);
+        }
     }
 
     // Scene switches happen here, between two frames, never in the middle of a visit.

@@ -180,8 +180,9 @@ public:
     static CCDirector* sharedDirector(void);
 
 protected:
-    // Clears colour, depth and stencil for the next frame.
-    void clearFrame();
+    // Shows the frame the view still holds and clears colour, depth and stencil for the next one
+    // (run by the frame's first GL work, see ccGLSetFrameStart).
+    static void startFrame();
     void purgeDirector();
     bool m_bPurgeDirecotorInNextLoop; // this flag will be set to true in end()
 

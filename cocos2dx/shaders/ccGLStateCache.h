@@ -29,16 +29,23 @@ typedef enum
 // Sprites that draw themselves are collected and drawn together (see ccQuadBatch.h). Anything
 // that draws or changes GL state without going through this cache or CCGLProgram must call this
 // first, so that what was collected reaches the framebuffer before the change. Every function
-// below calls it.
+// below calls it. It also runs the frame's start when that still waits (see ccGLSetFrameStart).
 extern unsigned int g_uQuadBatchPending;
+extern bool g_bGLFrameStartPending;
 void CC_DLL ccQuadBatchDrawPending(void);
 inline void ccGLFlushPendingDraws(void)
 {
-    if (g_uQuadBatchPending)
+    if (g_uQuadBatchPending || g_bGLFrameStartPending)
     {
         ccQuadBatchDrawPending();
     }
 }
+
+// Defers the start of a frame (showing the frame before, clearing the buffer) to the frame's first
+// GL work: the next ccGLFlushPendingDraws runs `start` once, before it draws anything collected.
+// Work that needs no GL (the game's update, collecting sprite quads) thus runs while the frame
+// before still renders. `start` must not flush. NULL drops a start that has not run.
+void CC_DLL ccGLSetFrameStart(void (*start)(void));
 
 // Forgets every cached value (and the matrix stacks), so the next call of each function below talks
 // to GL again. Needed after a new context is made or after foreign code changed GL state.

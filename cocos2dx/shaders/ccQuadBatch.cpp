@@ -11,6 +11,7 @@
 NS_CC_BEGIN
 
 unsigned int g_uQuadBatchPending = 0;
+bool g_bGLFrameStartPending = false;
 
 namespace
 {
@@ -72,8 +73,27 @@ inline void transformVertex(const kmMat4& m, const ccV3F_C4B_T2F& in, ccV3F_C4B_
 }
 } // namespace
 
+namespace
+{
+void (*s_pFrameStart)(void) = NULL;
+} // namespace
+
+void ccGLSetFrameStart(void (*start)(void))
+{
+    s_pFrameStart = start;
+    g_bGLFrameStartPending = start != NULL;
+}
+
 void ccQuadBatchDrawPending(void)
 {
+    if (g_bGLFrameStartPending)
+    {
+        // Cleared first: the start talks to GL, and what it does must not start the frame again.
+        g_bGLFrameStartPending = false;
+        void (*start)(void) = s_pFrameStart;
+        s_pFrameStart = NULL;
+        start();
+    }
     const unsigned int count = g_uQuadBatchPending;
     if (count == 0)
     {
@@ -189,6 +209,11 @@ bool ccQuadBatchIsEnabled(void)
 
 void ccGLCheckNothingPending(const char* call)
 {
+    if (g_bGLFrameStartPending)
+    {
+        fprintf(stderr, "cocos2d: %s before the frame started: call ccGLFlushPendingDraws first\n", call);
+        abort();
+    }
     if (g_uQuadBatchPending)
     {
         fprintf(stderr, "cocos2d: %s with %u sprite quads not drawn yet: call ccGLFlushPendingDraws first\n",

@@ -415,17 +415,24 @@ TEST_F(SpriteAutoBatchTest, DrawingDirectlyWhileQuadsWaitAbortsInDebugBuilds)
             glClear(GL_COLOR_BUFFER_BIT);
         },
         "glClear with 1 sprite quads not drawn yet");
+    // The same for a frame whose start still waits for its first GL work.
+    EXPECT_DEATH(
+        {
+            ccGLSetFrameStart([] {});
+            glClear(GL_COLOR_BUFFER_BIT);
+        },
+        "glClear before the frame started");
 }
 #endif
 
 // A grid on a parent: what is drawn before the parent stays out of the grid, what the parent's
 // children draw goes through it, what comes after is drawn over it.
-class SpriteAutoBatchGridTest : public SpriteTest
+class SpriteAutoBatchGridTest : public SpriteAutoBatchTest
 {
 protected:
     void SetUp() override
     {
-        SpriteTest::SetUp();
+        SpriteAutoBatchTest::SetUp();
         if (!view)
         {
             return;
@@ -436,9 +443,8 @@ protected:
 
     void TearDown() override
     {
-        ccQuadBatchSetEnabled(true);
         frames.reset();
-        SpriteTest::TearDown();
+        SpriteAutoBatchTest::TearDown();
     }
 
     std::unique_ptr<gltest::ViewDirector> frames;
@@ -495,6 +501,42 @@ TEST_F(SpriteAutoBatchGridTest, AGridOnAParentTakesOnlyItsChildren)
         EXPECT_PIXEL_NEAR(pixel(48, 24), 0, 0, 0, 255, 0);
         EXPECT_PIXEL_NEAR(pixel(44, 44), 0, 255, 0, 255, 1);
     }
+}
+
+// The frame starts with its first GL work, whatever state that work finds: a scissor box or write
+// masks left set do not keep the screen from being cleared whole, and are left as they were.
+using FrameStartTest = SpriteAutoBatchGridTest;
+
+TEST_F(FrameStartTest, TheWholeScreenIsClearedWhateverStateTheFirstGLWorkFinds)
+{
+    GLTEST_REQUIRE_VIEW(view);
+    CCTexture2D* texture = whiteTexture();
+    ASSERT_NE(texture, nullptr);
+    CCScene* scene = CCScene::create();
+    CCSprite* cover = rect(texture, 0, 0, kViewSize, kViewSize, kRed);
+    scene->addChild(cover);
+    director->runWithScene(scene);
+    director->mainLoop();
+    director->mainLoop();
+    EXPECT_PIXEL_NEAR(pixel(32, 32), 255, 0, 0, 255, 1);
+
+    cover->setVisible(false);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 8);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    director->mainLoop();
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_PIXEL_NEAR(pixel(32, 32), 0, 0, 0, 255, 0);
+    EXPECT_PIXEL_NEAR(pixel(4, 4), 0, 0, 0, 255, 0);
+    EXPECT_TRUE(scissor);
+    EXPECT_EQ(box[2], 8);
+    EXPECT_FALSE(mask[0] || mask[1] || mask[2] || mask[3]);
 }
 
 } // namespace

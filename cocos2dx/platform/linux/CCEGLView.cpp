@@ -633,7 +633,6 @@ void CCEGLView::showPendingFrame()
         return;
     }
     m_bFrameToShow = false;
-    ccGLFlushPendingDraws();
     if (m_bReady && m_pWindow)
     {
         SDL_GL_SwapWindow((SDL_Window*)m_pWindow);

@@ -4,6 +4,7 @@
 #include "CCDirector.h"
 #include "base_nodes/CCNode.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
+#include "shaders/ccGLStateCache.h"
 
 #include <cmath>
 
@@ -23,6 +24,8 @@ public:
         // One turn a second, in twelve steps; the leading spoke is brightest.
         double now = cocos2d::CCClock::current()->now();
         int lead = (int)(now * kSpokes) % kSpokes;
+        // Straight to GL: what waits to be drawn (and the frame's start) goes first.
+        cocos2d::ccGLFlushPendingDraws();
         glLineWidth(3.0f);
         for (int i = 0; i < kSpokes; ++i)
         {
