@@ -67,6 +67,8 @@ int main(int argc, char** argv)
     fileUtils->setDefaultResourceRootPath(options.gameFolder + "/assets/");
 
     CCEGLView::setStartupOptions(options.headless, options.width, options.height);
+    // Threads start before the driver loads: while a library loads, making a thread waits for it.
+    native::RemoteNotifications::startService();
     // The driver loads while the rest of the start-up runs.
     CCEGLView::warmUpDriver();
     if (options.hasLocation)

@@ -444,6 +444,15 @@ void ServiceThread::post(std::function<void()> work)
     m_wake.notify_one();
 }
 
+void ServiceThread::start()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_stop && !m_thread.joinable())
+    {
+        m_thread = std::thread([this]() { run(); });
+    }
+}
+
 void ServiceThread::waitIdle()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

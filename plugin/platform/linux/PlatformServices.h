@@ -95,6 +95,8 @@ public:
     ServiceThread() {}
     ~ServiceThread();
     void post(std::function<void()> work);
+    // Starts the thread now rather than with the first post.
+    void start();
     // Blocks until everything posted so far has run.
     void waitIdle();
 

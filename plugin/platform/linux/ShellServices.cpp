@@ -276,6 +276,11 @@ int ApplicationIcon::badgeNumber()
 
 // ---- registration ----
 
+void RemoteNotifications::startService()
+{
+    pushThread().start();
+}
+
 void RemoteNotifications::registerForTypes(int types, RemoteNotificationReceiver* receiver)
 {
     {

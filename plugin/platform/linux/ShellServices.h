@@ -69,6 +69,8 @@ public:
 class RemoteNotifications
 {
 public:
+    // Starts the push service (its thread), as the system's runs before any application asks.
+    static void startService();
     static void registerForTypes(int types, RemoteNotificationReceiver* receiver);
     static int registeredTypes();
     // The receiver goes away: answers under way reach nobody.

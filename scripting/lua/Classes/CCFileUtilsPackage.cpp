@@ -509,13 +509,22 @@ private:
 // on with the next entries. Whatever the helper has not started when the reader needs it done
 // (it may not get a processor soon on a busy machine), the reader does itself; without a thread
 // (none could be started) the reader does it all.
+// Below this size a manifest is read without the helper thread: its few entries take less than
+// starting a thread does, and at start-up a thread's creation waits while the GL driver loads.
+const unsigned long kThreadedManifestBytes = 64 * 1024;
+
 class ManifestHelper
 {
 public:
+    // `threaded` false: the reader does it all.
     ManifestHelper(Md5NameSet& writable, const std::string& writableFolder, Md5NameSet& rom,
-                   const std::string& romFolder)
+                   const std::string& romFolder, bool threaded)
         : m_writable(writable), m_writableFolder(writableFolder), m_rom(rom), m_romFolder(romFolder)
     {
+        if (!threaded)
+        {
+            return;
+        }
         try
         {
             m_thread = std::thread(&ManifestHelper::run, this);
@@ -914,7 +923,8 @@ bool CCFileUtilsPackage::parseManifest(const char* data, unsigned long length, b
     // The helper lists the folders while expat reads the manifest into a record; the entries are
     // then checked, stored and logged in manifest order, the helper writing the log lines. What
     // was read before a syntax error is kept, as when entries were taken during the parse.
-    ManifestHelper helper(listing.writable, listing.writablePath, listing.rom, listing.romFolder);
+    ManifestHelper helper(listing.writable, listing.writablePath, listing.rom, listing.romFolder,
+                          length >= kThreadedManifestBytes);
     ManifestRecorder recorder(length);
     ExpatParser parser;
     std::string parseError;
