@@ -64,8 +64,8 @@ public:
     virtual bool isOpenGLReady() = 0;
     virtual void swapBuffers() = 0;
     // A view may hand a finished frame to the renderer at swapBuffers and show it later, so the
-    // game's next update runs while it renders. The director shows it (before clearing for the
-    // next frame) once the update is done; the application loop shows it before it idles.
+    // game's next update runs while it renders. The next frame's start shows it (before the
+    // clear, see CCDirector::startFrame); the application loop shows it before it idles.
     virtual bool hasFrameToShow() const { return false; }
     virtual void showPendingFrame() {}
     virtual void setIMEKeyboardState(bool bOpen) = 0;

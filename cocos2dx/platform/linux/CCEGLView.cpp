@@ -616,7 +616,7 @@ void CCEGLView::swapBuffers()
     if (m_pWindow)
     {
         // The swap waits for the frame to render; the renderer starts now and the swap comes
-        // once the game's next update ran beside it.
+        // when the next frame starts, after the game's update ran beside the rendering.
         glFlush();
         m_bFrameToShow = true;
     }
