@@ -63,11 +63,6 @@ public:
     virtual void end() = 0;
     virtual bool isOpenGLReady() = 0;
     virtual void swapBuffers() = 0;
-    // A view may hand a finished frame to the renderer at swapBuffers and show it later, so the
-    // game's next update runs while it renders. The next frame's start shows it (before the
-    // clear, see CCDirector::startFrame); the application loop shows it before it idles.
-    virtual bool hasFrameToShow() const { return false; }
-    virtual void showPendingFrame() {}
     virtual void setIMEKeyboardState(bool bOpen) = 0;
 
     // The frame (drawable area) in pixels.

@@ -81,11 +81,14 @@ public:
     virtual bool isOpenGLReady();
     // Destroys the window or offscreen buffer and the context, and deletes the view.
     virtual void end();
-    // Hands the frame to the renderer: a window shows it at showPendingFrame, headless it
-    // finishes while the next frame is made.
+    // Hands the frame to the renderer: a window shows it at showPendingFrame, so the game's next
+    // update runs while it renders; headless it finishes while the next frame is made.
     virtual void swapBuffers();
-    virtual bool hasFrameToShow() const { return m_bFrameToShow; }
-    virtual void showPendingFrame();
+    // Whether a window holds a frame handed over and not shown yet, and showing it (the swap). The
+    // next frame's start shows it before the clear (CCDirector::startFrame); the application loop
+    // shows it before it idles.
+    bool hasFrameToShow() const { return m_bFrameToShow; }
+    void showPendingFrame();
     // Starts or stops keyboard text input.
     virtual void setIMEKeyboardState(bool bOpen);
     bool isIMEKeyboardShown() const { return m_bIMEKeyboardShown; }

@@ -983,10 +983,7 @@ bool layOutText(FontLibrary& library, const char* text, int width, int height, i
         }
         return false;
     }
-    if (!begin(w, h))
-    {
-        return false;
-    }
+    begin(w, h);
 
     int vertical = (align >> 4) & 0x0f;
     int horizontal = align & 0x0f;
@@ -1064,7 +1061,6 @@ bool renderText(const char* text, int width, int height, int align, const char* 
                 stroker = NULL;
             }
         }
-        return true;
     };
     auto place = [&](FontFace* face, FT_UInt index, int originX, int baseline)
     { renderGlyph(library, face, pixelSize, index, originX, baseline, fill, stroke, stroker); };
@@ -1283,11 +1279,7 @@ bool ccTextLayoutGlyphs(const char* pText, int nWidth, int nHeight, CCImage::ETe
     FontLibrary& library = FontLibrary::instance();
     std::lock_guard<std::mutex> lock(library.mutex());
     TrimOnExit trimOnExit;
-    auto begin = [&](int w, int h)
-    {
-        sink.begin(w, h);
-        return true;
-    };
+    auto begin = [&](int w, int h) { sink.begin(w, h); };
     auto place = [&](FontFace* face, FT_UInt index, int originX, int baseline)
     {
         if (sink.wantsBitmap(face, index))
