@@ -334,9 +334,12 @@ TEST(BlockControlTest, TaskCreatedOnAnIdleDownloaderStartsAtOnce)
     peer.addFile("i", makeBody(1000));
     Recorder recorder;
     FileDownloader downloader(quickSettings());
-    // Between passes an idle reactor sleeps 100 ms; a new task must not wait for that.
+    // Between passes an idle reactor sleeps 100 ms; a new task must not wait for that. A woken
+    // reactor's task reaches the peer 11-13 ms after it was made (sanitized or not), more on a
+    // loaded machine, so the bound leaves room; a task that waited for the sleep would wait 0-100 ms
+    // more, and the median of nine such waits stays under the bound about once in thirty runs.
     std::vector<double> waits;
-    for (size_t i = 0; i < 7; ++i)
+    for (size_t i = 0; i < 9; ++i)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(30 + 10 * i));
         const size_t before = peer.requests().size();
@@ -347,5 +350,5 @@ TEST(BlockControlTest, TaskCreatedOnAnIdleDownloaderStartsAtOnce)
         ASSERT_TRUE(recorder.waitFor(i + 1));
     }
     std::sort(waits.begin(), waits.end());
-    EXPECT_LT(waits[waits.size() / 2], 0.02);
+    EXPECT_LT(waits[waits.size() / 2], 0.035);
 }
