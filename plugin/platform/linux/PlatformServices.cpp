@@ -437,16 +437,18 @@ void ServiceThread::post(std::function<void()> work)
         return;
     }
     m_work.push_back(std::move(work));
-    if (!m_thread.joinable())
-    {
-        m_thread = std::thread([this]() { run(); });
-    }
+    startLocked();
     m_wake.notify_one();
 }
 
 void ServiceThread::start()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    startLocked();
+}
+
+void ServiceThread::startLocked()
+{
     if (!m_stop && !m_thread.joinable())
     {
         m_thread = std::thread([this]() { run(); });

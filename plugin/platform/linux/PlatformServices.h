@@ -102,6 +102,8 @@ public:
 
 private:
     void run();
+    // With m_mutex held: starts the thread unless it runs or the service stopped.
+    void startLocked();
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

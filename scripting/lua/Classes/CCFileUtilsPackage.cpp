@@ -503,16 +503,16 @@ private:
     std::vector<Element> m_elements;
 };
 
+// Below this size a manifest is read without the helper thread: its few entries take less than
+// starting a thread does, and at start-up a thread's creation waits while the GL driver loads.
+const unsigned long kThreadedManifestBytes = 64 * 1024;
+
 // The helper of one manifest read. Listing a folder of thousands of files is the kernel's work,
 // and so is most of writing a log line: the helper thread lists the two folders while expat reads
 // the manifest, then writes the reader's log lines, in order, through CCLog while the reader goes
 // on with the next entries. Whatever the helper has not started when the reader needs it done
 // (it may not get a processor soon on a busy machine), the reader does itself; without a thread
-// (none could be started) the reader does it all.
-// Below this size a manifest is read without the helper thread: its few entries take less than
-// starting a thread does, and at start-up a thread's creation waits while the GL driver loads.
-const unsigned long kThreadedManifestBytes = 64 * 1024;
-
+// (a small manifest, or none could be started) the reader does it all.
 class ManifestHelper
 {
 public:
