@@ -20,8 +20,8 @@ PACKAGES=(
     nlohmann-json3-dev
     # rendering, window, input, audio
     libsdl2-dev libsdl2-mixer-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-    # the window tests read what the X server shows
-    libx11-dev
+    # the window tests run on an X server of their own and read what it shows
+    libx11-dev xvfb
     # images and fonts
     libpng-dev libjpeg-dev libwebp-dev zlib1g-dev libfreetype-dev libfontconfig-dev
     fonts-liberation fonts-dejavu-core fonts-wqy-microhei

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
+# Everything the tests use is installed now: a test that misses a program, font or driver fails,
+# naming it, instead of skipping (tests/support/installed.h).
+export KESTREL_TEST_DEPS_INSTALLED=1
 
 JOBS=${JOBS:-$(nproc)}
 export CTEST_OUTPUT_ON_FAILURE=1

@@ -1,13 +1,20 @@
 #include "AppController.h"
+#include "AppDelegate.h"
+#include "CCLuaEngine.h"
+#include "CCLuaStack.h"
 #include "CCMainThreadQueue.h"
+#include "NetReactor.h"
+#include "NetSystem.h"
 #include "NativeObject.h"
 #include "PlatformServices.h"
 #include "PluginBridge.h"
 #include "PluginManager.h"
 #include "ShellServices.h"
 #include "cocos2d.h"
+#include "lauxlib.h"
 
 #include <SDL2/SDL.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -70,6 +77,26 @@ std::vector<std::string>& heardEvents()
     return s_heard;
 }
 
+// Where the listening plug-ins also report what they hear and their objects' release, when a test
+// sets it.
+std::function<void(const std::string&)>& pluginSteps()
+{
+    static std::function<void(const std::string&)> s_steps;
+    return s_steps;
+}
+
+class ListeningObject : public native::Object
+{
+public:
+    ~ListeningObject() override
+    {
+        if (pluginSteps())
+        {
+            pluginSteps()("plug-in object released");
+        }
+    }
+};
+
 void registerListeningPlugin(const char* name)
 {
     auto cls = std::make_shared<native::Class>(name);
@@ -80,6 +107,10 @@ void registerListeningPlugin(const char* name)
     {
         cls->methods[selector] = [selector, name](native::Object&, const native::Args& args)
         {
+            if (pluginSteps())
+            {
+                pluginSteps()(std::string("plug-in hears ") + selector);
+            }
             heardEvents().push_back(std::string(name) + " " + selector +
                                     (args.empty() ? "" : " " + native::textOf(args[0])));
             return native::Ref();
@@ -88,7 +119,7 @@ void registerListeningPlugin(const char* name)
     std::string className = name;
     cls->factory = [className]()
     {
-        auto object = std::make_shared<native::Object>();
+        auto object = std::make_shared<ListeningObject>();
         native::Runtime::adopt(*object, native::Runtime::findClass(className));
         return object;
     };
@@ -131,6 +162,176 @@ TEST(AppController, EveryLifecycleEventReachesEveryLoadedPluginFirst)
     // Termination released the platform objects; the manager keeps its native ones.
     EXPECT_EQ(nullptr, cocos2d::plugin::PluginBridge::findNativeData(a));
     EXPECT_EQ(a, manager->loadPlugin("ListenerA"));
+    cocos2d::plugin::PluginManager::end();
+    native::Runtime::unregisterClass("ListenerA");
+    native::Runtime::unregisterClass("ListenerB");
+}
+
+// Everything one lifecycle event causes, in one sequence: what the plug-ins hear, what the script's
+// globals run, and what the other steps change (shell calls such as the badge, the director paused
+// or resumed, the reactor threads stopped or started, plug-in objects released). A change is noted
+// before the next step is recorded, and once the event is over.
+class LifecycleRecording
+{
+public:
+    explicit LifecycleRecording(Poco::NetReactor* reactor) : m_pReactor(reactor)
+    {
+        m_bPaused = CCDirector::sharedDirector()->isPaused();
+        m_bRunning = reactor->isRunning();
+        m_shellCalls = native::ShellServices::calls().size();
+    }
+    void record(const std::string& step)
+    {
+        noteChanges();
+        steps.push_back(step);
+    }
+    void noteChanges()
+    {
+        std::vector<std::string> calls = native::ShellServices::calls();
+        for (; m_shellCalls < calls.size(); ++m_shellCalls)
+        {
+            steps.push_back(calls[m_shellCalls]);
+        }
+        if (CCDirector::sharedDirector()->isPaused() != m_bPaused)
+        {
+            m_bPaused = !m_bPaused;
+            steps.push_back(m_bPaused ? "director paused" : "director resumed");
+        }
+        if (m_pReactor->isRunning() != m_bRunning)
+        {
+            m_bRunning = !m_bRunning;
+            steps.push_back(m_bRunning ? "reactor threads started" : "reactor threads stopped");
+        }
+    }
+
+    std::vector<std::string> steps;
+
+private:
+    Poco::NetReactor* m_pReactor;
+    bool m_bPaused;
+    bool m_bRunning;
+    size_t m_shellCalls;
+};
+
+LifecycleRecording* s_recording = NULL;
+
+// Lua: record(name) notes that the script's global `name` ran.
+int recordGlobal(lua_State* L)
+{
+    s_recording->record(std::string("Lua ") + luaL_checkstring(L, 1));
+    return 0;
+}
+
+// The controller's lifecycle table with the real application delegate, a script and two loaded
+// plug-ins: for each event, what runs and in which order.
+TEST(AppController, EachLifecycleEventRunsItsStepsInOrder)
+{
+    registerListeningPlugin("ListenerA");
+    registerListeningPlugin("ListenerB");
+    cocos2d::plugin::PluginManager* manager = cocos2d::plugin::PluginManager::getInstance();
+    ASSERT_NE(nullptr, manager->loadPlugin("ListenerA"));
+    ASSERT_NE(nullptr, manager->loadPlugin("ListenerB"));
+    native::ShellServices::reset();
+
+    std::unique_ptr<AppDelegate> app(new AppDelegate());
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    lua_register(L, "record", recordGlobal);
+    engine->executeString(
+        "function applicationDidEnterBackground() record('applicationDidEnterBackground') end\n"
+        "function applicationWillEnterForeground() record('applicationWillEnterForeground') end");
+    // A game-server reactor thread, as the first client makes.
+    Poco::NetReactor* reactor = engine->getNetSystem()->getReactor();
+    ASSERT_TRUE(reactor->isRunning());
+
+    LifecycleRecording recording(reactor);
+    s_recording = &recording;
+    pluginSteps() = [&recording](const std::string& step) { recording.record(step); };
+    AppController controller;
+    struct Event
+    {
+        const char* name;
+        void (AppController::*handle)();
+        const char* scriptBefore;
+    };
+    const Event events[] = {
+        // A return from the background.
+        {"resign active", &AppController::applicationWillResignActive, NULL},
+        {"enter background", &AppController::applicationDidEnterBackground, NULL},
+        {"enter foreground", &AppController::applicationWillEnterForeground, NULL},
+        {"become active", &AppController::applicationDidBecomeActive, NULL},
+        // An interruption (an alert, a call) without the background.
+        {"resign active", &AppController::applicationWillResignActive, NULL},
+        {"become active", &AppController::applicationDidBecomeActive, NULL},
+        // The background again, for a script without the global.
+        {"resign active", &AppController::applicationWillResignActive, NULL},
+        {"enter background", &AppController::applicationDidEnterBackground,
+         "applicationDidEnterBackground = nil"},
+        {"terminate", &AppController::applicationWillTerminate, NULL},
+    };
+    for (const Event& event : events)
+    {
+        if (event.scriptBefore)
+        {
+            engine->executeString(event.scriptBefore);
+        }
+        recording.record(std::string("-- ") + event.name);
+        (controller.*event.handle)();
+        recording.noteChanges();
+    }
+    pluginSteps() = nullptr;
+    s_recording = NULL;
+
+    EXPECT_EQ((std::vector<std::string>{
+                  "-- resign active",
+                  "plug-in hears applicationWillResignActive",
+                  "plug-in hears applicationWillResignActive",
+                  "director paused",
+                  "-- enter background",
+                  "plug-in hears applicationDidEnterBackground",
+                  "plug-in hears applicationDidEnterBackground",
+                  "Lua applicationDidEnterBackground",
+                  "reactor threads stopped",
+                  "-- enter foreground",
+                  "plug-in hears applicationWillEnterForeground",
+                  "plug-in hears applicationWillEnterForeground",
+                  "reactor threads started",
+                  "Lua applicationWillEnterForeground",
+                  "-- become active",
+                  "setApplicationIconBadgeNumber:0",
+                  "plug-in hears applicationDidBecomeActive",
+                  "plug-in hears applicationDidBecomeActive",
+                  "director resumed",
+                  "Lua applicationWillEnterForeground",
+                  "-- resign active",
+                  "plug-in hears applicationWillResignActive",
+                  "plug-in hears applicationWillResignActive",
+                  "director paused",
+                  "-- become active",
+                  "setApplicationIconBadgeNumber:0",
+                  "plug-in hears applicationDidBecomeActive",
+                  "plug-in hears applicationDidBecomeActive",
+                  "director resumed",
+                  "Lua applicationWillEnterForeground",
+                  "-- resign active",
+                  "plug-in hears applicationWillResignActive",
+                  "plug-in hears applicationWillResignActive",
+                  "director paused",
+                  "-- enter background",
+                  "plug-in hears applicationDidEnterBackground",
+                  "plug-in hears applicationDidEnterBackground",
+                  "reactor threads stopped",
+                  "-- terminate",
+                  "plug-in hears applicationWillTerminate",
+                  "plug-in hears applicationWillTerminate",
+                  "plug-in object released",
+                  "plug-in object released",
+              }),
+              recording.steps);
+
+    app.reset();
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
     cocos2d::plugin::PluginManager::end();
     native::Runtime::unregisterClass("ListenerA");
     native::Runtime::unregisterClass("ListenerB");

@@ -40,10 +40,7 @@ protected:
     void SetUp() override
     {
         m_pView = gltest::headlessView(48, 32);
-        if (!m_pView)
-        {
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
-        }
+        GLTEST_REQUIRE_VIEW(m_pView);
         m_app.reset(new FrameApp());
         m_app->clock.set(100.0);
         CCClock::setCurrent(&m_app->clock);

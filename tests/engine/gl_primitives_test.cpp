@@ -17,10 +17,7 @@ protected:
     void SetUp() override
     {
         m_pView = gltest::headlessView(kPrimW, kPrimH);
-        if (!m_pView)
-        {
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
-        }
+        GLTEST_REQUIRE_VIEW(m_pView);
         gltest::pixelProjection(kPrimW, kPrimH);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -6,6 +6,7 @@
 #include "CCDirector.h"
 #include "CCEGLView.h"
 #include "kazmath/GL/matrix.h"
+#include "installed.h"
 #include "kazmath/kazmath.h"
 #include "shaders/ccGLStateCache.h"
 #include <gtest/gtest.h>
@@ -96,14 +97,11 @@ inline std::string tempDir()
 }
 } // namespace gltest
 
+// Ends the test unless the headless view exists (see installed.h: a fault where the test command
+// installed Mesa, a skip elsewhere).
 #define GLTEST_REQUIRE_VIEW(view)                                                                            \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (!(view))                                                                                         \
-        {                                                                                                    \
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";                         \
-        }                                                                                                    \
-    } while (0)
+    KESTREL_REQUIRE_INSTALLED((view) != NULL, "a GL ES 2.0 context through Mesa's EGL",                      \
+                              "libegl-mesa0 and libgl1-mesa-dri")
 
 #define EXPECT_PIXEL_NEAR(actual, R, G, B, A, tol)                                                           \
     do                                                                                                       \

@@ -30,10 +30,7 @@ protected:
     void SetUp() override
     {
         m_pView = gltest::headlessView(kTexW, kTexH);
-        if (!m_pView)
-        {
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
-        }
+        GLTEST_REQUIRE_VIEW(m_pView);
         gltest::pixelProjection(kTexW, kTexH);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -1,5 +1,5 @@
 // Window view: which API makes its GL ES 2.0 context (EGL or GLX), and that a window made through
-// each renders. The window tests run on an Xvfb server of their own and skip without Xvfb.
+// each renders. The window tests run on an Xvfb server of their own (without Xvfb, see installed.h).
 #include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "CCEGLView.h"
@@ -110,7 +110,7 @@ protected:
         if (number.empty())
         {
             stopServer();
-            GTEST_SKIP() << "no Xvfb server could be started";
+            KESTREL_REQUIRE_INSTALLED(false, "the X server Xvfb, which could not be started", "xvfb");
         }
         saveVariable("DISPLAY");
         saveVariable("WAYLAND_DISPLAY");

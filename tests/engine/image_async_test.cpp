@@ -37,10 +37,7 @@ protected:
     void SetUp() override
     {
         m_pView = gltest::headlessView(32, 32);
-        if (!m_pView)
-        {
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
-        }
+        GLTEST_REQUIRE_VIEW(m_pView);
         m_dir = gltest::tempDir();
         m_pReceiver = new Receiver();
     }

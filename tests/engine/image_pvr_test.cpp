@@ -103,10 +103,7 @@ protected:
     void SetUp() override
     {
         m_pView = gltest::headlessView(kSize, kSize);
-        if (!m_pView)
-        {
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
-        }
+        GLTEST_REQUIRE_VIEW(m_pView);
         gltest::pixelProjection(kSize, kSize);
         m_dir = gltest::tempDir();
     }

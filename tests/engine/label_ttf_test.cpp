@@ -74,10 +74,7 @@ protected:
     void SetUp() override
     {
         m_pView = gltest::headlessView(kViewSize, kViewSize);
-        if (!m_pView)
-        {
-            GTEST_SKIP() << "EGL cannot create a GL ES 2.0 context on this machine";
-        }
+        GLTEST_REQUIRE_VIEW(m_pView);
     }
 
     static constexpr int kViewSize = 96;
@@ -303,10 +300,7 @@ TEST_F(LabelTTFTest, WidthWrapsAtSpacesOrInsideOverlongWords)
 TEST_F(LabelTTFTest, GameFontFilesAreReadThroughTheFileUtilities)
 {
     std::ifstream in(kLiberationMono, std::ios::binary);
-    if (!in)
-    {
-        GTEST_SKIP() << "fonts-liberation is not installed";
-    }
+    KESTREL_REQUIRE_INSTALLED(in.good(), kLiberationMono, "fonts-liberation");
     std::vector<char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string dir = gltest::tempDir();
     ASSERT_EQ(0, system(("mkdir -p " + dir + "fonts").c_str()));

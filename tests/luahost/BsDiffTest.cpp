@@ -1,5 +1,6 @@
 #include "BsDiff.h"
 #include "TestSupport.h"
+#include "installed.h"
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
@@ -195,10 +196,7 @@ protected:
 
 TEST_F(BsDiffFilesTest, InteroperatesWithTheCommandLineTools)
 {
-    if (!haveTools())
-    {
-        GTEST_SKIP() << "Debian's bsdiff package is not installed";
-    }
+    KESTREL_REQUIRE_INSTALLED(haveTools(), "/usr/bin/bsdiff and /usr/bin/bspatch", "bsdiff");
     const std::string base = randomBytes(150000, 5);
     const std::pair<std::string, std::string> pairs[] = {
         {base, edited(base, 9)},
