@@ -249,27 +249,53 @@ TEST(AppController, EachLifecycleEventRunsItsStepsInOrder)
     s_recording = &recording;
     pluginSteps() = [&recording](const std::string& step) { recording.record(step); };
     AppController controller;
+
+    // What each event runs, in order; each of the two plug-ins hears it.
+    auto steps = [](const char* broadcast, std::initializer_list<const char*> before,
+                    std::initializer_list<const char*> after)
+    {
+        std::vector<std::string> all(before.begin(), before.end());
+        all.insert(all.end(), 2, std::string("plug-in hears ") + broadcast);
+        all.insert(all.end(), after.begin(), after.end());
+        return all;
+    };
+    const std::vector<std::string> resignActive =
+        steps("applicationWillResignActive", {}, {"director paused"});
+    const std::vector<std::string> becomeActive =
+        steps("applicationDidBecomeActive", {"setApplicationIconBadgeNumber:0"},
+              {"director resumed", "Lua applicationWillEnterForeground"});
     struct Event
     {
         const char* name;
         void (AppController::*handle)();
+        std::vector<std::string> steps;
         const char* scriptBefore;
     };
     const Event events[] = {
-        // A return from the background.
-        {"resign active", &AppController::applicationWillResignActive, NULL},
-        {"enter background", &AppController::applicationDidEnterBackground, NULL},
-        {"enter foreground", &AppController::applicationWillEnterForeground, NULL},
-        {"become active", &AppController::applicationDidBecomeActive, NULL},
-        // An interruption (an alert, a call) without the background.
-        {"resign active", &AppController::applicationWillResignActive, NULL},
-        {"become active", &AppController::applicationDidBecomeActive, NULL},
-        // The background again, for a script without the global.
-        {"resign active", &AppController::applicationWillResignActive, NULL},
+        // A return from the background: the foreground step runs twice, the second start of the
+        // reactor threads finds them running.
+        {"resign active", &AppController::applicationWillResignActive, resignActive, NULL},
         {"enter background", &AppController::applicationDidEnterBackground,
+         steps("applicationDidEnterBackground", {},
+               {"Lua applicationDidEnterBackground", "reactor threads stopped"}),
+         NULL},
+        {"enter foreground", &AppController::applicationWillEnterForeground,
+         steps("applicationWillEnterForeground", {},
+               {"reactor threads started", "Lua applicationWillEnterForeground"}),
+         NULL},
+        {"become active", &AppController::applicationDidBecomeActive, becomeActive, NULL},
+        // An interruption (an alert, a call) without the background.
+        {"resign active", &AppController::applicationWillResignActive, resignActive, NULL},
+        {"become active", &AppController::applicationDidBecomeActive, becomeActive, NULL},
+        // The background for a script without the global: the threads stop all the same.
+        {"resign active", &AppController::applicationWillResignActive, resignActive, NULL},
+        {"enter background", &AppController::applicationDidEnterBackground,
+         steps("applicationDidEnterBackground", {}, {"reactor threads stopped"}),
          "applicationDidEnterBackground = nil"},
-        {"terminate", &AppController::applicationWillTerminate, NULL},
+        {"terminate", &AppController::applicationWillTerminate,
+         steps("applicationWillTerminate", {}, {"plug-in object released", "plug-in object released"}), NULL},
     };
+    std::vector<std::string> expected;
     for (const Event& event : events)
     {
         if (event.scriptBefore)
@@ -279,56 +305,12 @@ TEST(AppController, EachLifecycleEventRunsItsStepsInOrder)
         recording.record(std::string("-- ") + event.name);
         (controller.*event.handle)();
         recording.noteChanges();
+        expected.push_back(std::string("-- ") + event.name);
+        expected.insert(expected.end(), event.steps.begin(), event.steps.end());
     }
     pluginSteps() = nullptr;
     s_recording = NULL;
-
-    EXPECT_EQ((std::vector<std::string>{
-                  "-- resign active",
-                  "plug-in hears applicationWillResignActive",
-                  "plug-in hears applicationWillResignActive",
-                  "director paused",
-                  "-- enter background",
-                  "plug-in hears applicationDidEnterBackground",
-                  "plug-in hears applicationDidEnterBackground",
-                  "Lua applicationDidEnterBackground",
-                  "reactor threads stopped",
-                  "-- enter foreground",
-                  "plug-in hears applicationWillEnterForeground",
-                  "plug-in hears applicationWillEnterForeground",
-                  "reactor threads started",
-                  "Lua applicationWillEnterForeground",
-                  "-- become active",
-                  "setApplicationIconBadgeNumber:0",
-                  "plug-in hears applicationDidBecomeActive",
-                  "plug-in hears applicationDidBecomeActive",
-                  "director resumed",
-                  "Lua applicationWillEnterForeground",
-                  "-- resign active",
-                  "plug-in hears applicationWillResignActive",
-                  "plug-in hears applicationWillResignActive",
-                  "director paused",
-                  "-- become active",
-                  "setApplicationIconBadgeNumber:0",
-                  "plug-in hears applicationDidBecomeActive",
-                  "plug-in hears applicationDidBecomeActive",
-                  "director resumed",
-                  "Lua applicationWillEnterForeground",
-                  "-- resign active",
-                  "plug-in hears applicationWillResignActive",
-                  "plug-in hears applicationWillResignActive",
-                  "director paused",
-                  "-- enter background",
-                  "plug-in hears applicationDidEnterBackground",
-                  "plug-in hears applicationDidEnterBackground",
-                  "reactor threads stopped",
-                  "-- terminate",
-                  "plug-in hears applicationWillTerminate",
-                  "plug-in hears applicationWillTerminate",
-                  "plug-in object released",
-                  "plug-in object released",
-              }),
-              recording.steps);
+    EXPECT_EQ(expected, recording.steps);
 
     app.reset();
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
