@@ -31,11 +31,12 @@ typedef enum
 // first, so that what was collected reaches the framebuffer before the change. Every function
 // below calls it. It also runs the frame's start when that still waits (see ccGLSetFrameStart).
 extern unsigned int g_uQuadBatchPending;
-extern bool g_bGLFrameStartPending;
+// The frame start that still waits (see ccGLSetFrameStart), or NULL.
+extern void (*g_pGLFrameStart)(void);
 void CC_DLL ccQuadBatchDrawPending(void);
 inline void ccGLFlushPendingDraws(void)
 {
-    if (g_uQuadBatchPending || g_bGLFrameStartPending)
+    if (g_uQuadBatchPending || g_pGLFrameStart)
     {
         ccQuadBatchDrawPending();
     }

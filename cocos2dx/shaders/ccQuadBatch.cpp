@@ -11,7 +11,7 @@
 NS_CC_BEGIN
 
 unsigned int g_uQuadBatchPending = 0;
-bool g_bGLFrameStartPending = false;
+void (*g_pGLFrameStart)(void) = NULL;
 
 namespace
 {
@@ -73,25 +73,18 @@ inline void transformVertex(const kmMat4& m, const ccV3F_C4B_T2F& in, ccV3F_C4B_
 }
 } // namespace
 
-namespace
-{
-void (*s_pFrameStart)(void) = NULL;
-} // namespace
-
 void ccGLSetFrameStart(void (*start)(void))
 {
-    s_pFrameStart = start;
-    g_bGLFrameStartPending = start != NULL;
+    g_pGLFrameStart = start;
 }
 
 void ccQuadBatchDrawPending(void)
 {
-    if (g_bGLFrameStartPending)
+    if (g_pGLFrameStart)
     {
         // Cleared first: the start talks to GL, and what it does must not start the frame again.
-        g_bGLFrameStartPending = false;
-        void (*start)(void) = s_pFrameStart;
-        s_pFrameStart = NULL;
+        void (*start)(void) = g_pGLFrameStart;
+        g_pGLFrameStart = NULL;
         start();
     }
     const unsigned int count = g_uQuadBatchPending;
@@ -209,7 +202,7 @@ bool ccQuadBatchIsEnabled(void)
 
 void ccGLCheckNothingPending(const char* call)
 {
-    if (g_bGLFrameStartPending)
+    if (g_pGLFrameStart)
     {
         fprintf(stderr, "cocos2d: %s before the frame started: call ccGLFlushPendingDraws first\n", call);
         abort();
