@@ -77,9 +77,9 @@ std::vector<std::string>& heardEvents()
     return s_heard;
 }
 
-// Where the listening plug-ins also report what they hear and their objects' release, when a test
-// sets it.
-std::function<void(const std::string&)>& pluginSteps()
+// Where the listening plug-ins also report what they hear and their objects' release, and the
+// lifecycle test's Lua `record` the globals that ran, when a test sets it.
+std::function<void(const std::string&)>& lifecycleSteps()
 {
     static std::function<void(const std::string&)> s_steps;
     return s_steps;
@@ -90,9 +90,9 @@ class ListeningObject : public native::Object
 public:
     ~ListeningObject() override
     {
-        if (pluginSteps())
+        if (lifecycleSteps())
         {
-            pluginSteps()("plug-in object released");
+            lifecycleSteps()("plug-in object released");
         }
     }
 };
@@ -107,9 +107,9 @@ void registerListeningPlugin(const char* name)
     {
         cls->methods[selector] = [selector, name](native::Object&, const native::Args& args)
         {
-            if (pluginSteps())
+            if (lifecycleSteps())
             {
-                pluginSteps()(std::string("plug-in hears ") + selector);
+                lifecycleSteps()(std::string("plug-in hears ") + selector);
             }
             heardEvents().push_back(std::string(name) + " " + selector +
                                     (args.empty() ? "" : " " + native::textOf(args[0])));
@@ -213,12 +213,10 @@ private:
     size_t m_shellCalls;
 };
 
-LifecycleRecording* s_recording = NULL;
-
 // Lua: record(name) notes that the script's global `name` ran.
 int recordGlobal(lua_State* L)
 {
-    s_recording->record(std::string("Lua ") + luaL_checkstring(L, 1));
+    lifecycleSteps()(std::string("Lua ") + luaL_checkstring(L, 1));
     return 0;
 }
 
@@ -246,8 +244,7 @@ TEST(AppController, EachLifecycleEventRunsItsStepsInOrder)
     ASSERT_TRUE(reactor->isRunning());
 
     LifecycleRecording recording(reactor);
-    s_recording = &recording;
-    pluginSteps() = [&recording](const std::string& step) { recording.record(step); };
+    lifecycleSteps() = [&recording](const std::string& step) { recording.record(step); };
     AppController controller;
 
     // What each event runs, in order; each of the two plug-ins hears it.
@@ -308,8 +305,7 @@ TEST(AppController, EachLifecycleEventRunsItsStepsInOrder)
         expected.push_back(std::string("-- ") + event.name);
         expected.insert(expected.end(), event.steps.begin(), event.steps.end());
     }
-    pluginSteps() = nullptr;
-    s_recording = NULL;
+    lifecycleSteps() = nullptr;
     EXPECT_EQ(expected, recording.steps);
 
     app.reset();
