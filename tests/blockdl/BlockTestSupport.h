@@ -47,7 +47,7 @@ public:
     }
 
     // Waits until `count` endings arrived; false after `seconds`.
-    bool waitFor(size_t count, double seconds = 10.0)
+    bool waitFor(size_t count, double seconds = testwait::kPatienceMs / 1000.0)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::duration<double>(seconds),
@@ -151,7 +151,7 @@ inline std::vector<std::string> ranges(const rangepeer::RangePeer& peer, const s
     return values;
 }
 
-template <class F> bool waitUntil(F condition, double seconds = 5.0)
+template <class F> bool waitUntil(F condition, double seconds = testwait::kPatienceMs / 1000.0)
 {
     return testwait::waitUntil(condition, int(seconds * 1000));
 }
