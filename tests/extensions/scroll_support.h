@@ -6,6 +6,7 @@
 
 #include "CCScheduler.h"
 #include "lua_scene_fixture.h"
+#include "platform/CCClock.h"
 
 namespace exttest
 {
@@ -25,8 +26,11 @@ class LuaSceneTest : public luascene::LuaSceneFixture
 protected:
     LuaSceneTest() : luascene::LuaSceneFixture(kPrelude) {}
 
+    // The director's frames take their time from a clock that only moves when a test moves it: a
+    // drawn frame adds no time of its own to what the test stepped, however slow the machine.
     void SetUp() override
     {
+        cocos2d::CCClock::setCurrent(&clock);
         luascene::LuaSceneFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
         {
@@ -42,10 +46,13 @@ protected:
             view->setIMEKeyboardState(false);
         }
         luascene::LuaSceneFixture::TearDown();
+        cocos2d::CCClock::setCurrent(NULL);
     }
 
     // One frame of the scheduler (actions and schedules), without drawing.
     void step(float dt = 1.0f / 60) { director->getScheduler()->update(dt); }
+
+    cocos2d::CCManualClock clock;
 };
 
 } // namespace exttest
