@@ -451,7 +451,10 @@ TEST(BlockPageWarmerTest, MakesTheRangesPresentAndLeavesTheirBytesAlone)
                 return residentPages(base, firstEnd) == firstEnd / page &&
                        residentPages(base + secondStart, size - secondStart) == (size - secondStart) / page;
             }));
-        EXPECT_GE(warmer.warmedChunks(), (size - (secondStart - firstEnd)) / (2u << 20));
+        // A chunk counts once its populate call has returned, which can be after its pages showed.
+        const size_t chunks = (size - (secondStart - firstEnd)) / (2u << 20);
+        EXPECT_TRUE(blocktest::waitUntil([&] { return warmer.warmedChunks() >= chunks; }))
+            << warmer.warmedChunks() << " of " << chunks << " chunks";
     }
     // Of the hole only the pages written above are there.
     EXPECT_EQ(residentPages(base + firstEnd, secondStart - firstEnd), (secondStart - firstEnd) >> 20);
