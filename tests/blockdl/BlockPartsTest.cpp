@@ -13,6 +13,7 @@
 #include <Poco/Observer.h>
 #include <Poco/Thread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -350,7 +351,12 @@ TEST(BlockReactorTest, WritableButUnreadSocketHearsReadTimeoutFirst)
     ASSERT_TRUE(blocktest::waitUntil([&] { return handler.events().size() >= 4; }));
     // Data arrives: from then on no read time-out, only readable (the data is never consumed).
     pair.b.sendBytes("x", 1);
-    Poco::Thread::sleep(50);
+    ASSERT_TRUE(blocktest::waitUntil(
+        [&]
+        {
+            std::vector<std::string> events = handler.events();
+            return std::find(events.begin(), events.end(), "readable") != events.end();
+        }));
     reactor.stop();
     thread.join();
     std::vector<std::string> events = handler.events();
@@ -371,16 +377,22 @@ TEST(BlockReactorTest, IdleReactorOnlyRunsItsOwner)
     CountingOwner owner;
     SocketCustomReactor reactor(&owner);
     Poco::Thread thread;
+    auto started = std::chrono::steady_clock::now();
     thread.start(reactor);
-    Poco::Thread::sleep(120);
+    ASSERT_TRUE(blocktest::waitUntil([&] { return owner.updates.load() >= 10; }));
     reactor.stop();
     thread.join();
-    // A pass sleeps 10 ms while the owner has work: about a dozen passes, not hundreds.
-    EXPECT_GE(owner.updates.load(), 3);
-    EXPECT_LE(owner.updates.load(), 20);
-    int after = owner.updates.load();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    // A pass sleeps 10 ms after running the owner while the owner has work, so however slow the
+    // machine, the passes since the start number at most one more than the tens of milliseconds
+    // gone by; a reactor that spun would run hundreds.
+    const int updates = owner.updates.load();
+    EXPECT_LE(updates, static_cast<int>(ms / 10) + 1) << "in " << ms << " ms";
+    // Nothing runs the owner once the thread has ended (nothing to wait for: this gives a stray
+    // pass the chance to show).
     Poco::Thread::sleep(30);
-    EXPECT_EQ(after, owner.updates.load());
+    EXPECT_EQ(updates, owner.updates.load());
 }
 
 TEST(BlockReactorTest, ThrowingObserverDoesNotStopTheNextOne)
@@ -478,7 +490,9 @@ TEST(BlockPageWarmerTest, StopsWhenDestroyedBeforeItIsDone)
         PageWarmer warmer(base, {{0, static_cast<UInt32>(size)}});
         ASSERT_TRUE(blocktest::waitUntil([&] { return warmer.warmedChunks() > 0; }));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // The residency below is the check that it stopped; the time only catches a destructor that
+    // hangs, with room for a loaded machine's slow first chunk.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(testwait::kPatienceMs));
     EXPECT_LT(residentPages(base, size), size / static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 2);
     munmap(base, size);
 }
