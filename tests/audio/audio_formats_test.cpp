@@ -8,14 +8,13 @@
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 using CocosDenshion::SimpleAudioEngine;
 using audiotest::kDummyDriver;
 using audiotest::pollFor;
+using audiotest::SoundClock;
 
 namespace
 {
@@ -30,10 +29,15 @@ struct Format
 
 const Format kFormats[] = {{"tone.ogg", MUS_OGG}, {"tone.mp3", MUS_MP3}};
 
+// The fixtures' length.
+const int kToneMs = 400;
+
 // A lifecycle as music and as an effect side by side: the file's own length decides when a single
 // play ends; a looped play goes on past it.
 void playThroughTheirStates(SimpleAudioEngine* audio, const std::string& path, Mix_MusicType type)
 {
+    SoundClock clock;
+    ASSERT_TRUE(clock.ok());
     audio->preloadBackgroundMusic(path.c_str());
     audio->preloadEffect(path.c_str());
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
@@ -43,12 +47,14 @@ void playThroughTheirStates(SimpleAudioEngine* audio, const std::string& path, M
     unsigned int once = audio->playEffect(path.c_str());
     EXPECT_NE(0u, once);
     EXPECT_EQ(1, Mix_Playing(-1));
-    EXPECT_TRUE(pollFor([&] { return !audio->isBackgroundMusicPlaying() && Mix_Playing(-1) == 0; }, 3000));
+    clock.release();
+    EXPECT_TRUE(pollFor([&] { return !audio->isBackgroundMusicPlaying() && Mix_Playing(-1) == 0; }));
+    clock.hold();
 
     audio->playBackgroundMusic(path.c_str(), true);
     unsigned int looped = audio->playEffect(path.c_str(), true);
     EXPECT_NE(0u, looped);
-    std::this_thread::sleep_for(std::chrono::milliseconds(650));
+    ASSERT_TRUE(clock.run(2 * kToneMs));
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_EQ(1, Mix_Playing(-1));
 
@@ -129,9 +135,12 @@ TEST_F(PackedAudioTest, ScrambledPackageFilesPlay)
     }
 
     SimpleAudioEngine* audio = SimpleAudioEngine::sharedEngine();
+    SoundClock clock;
+    ASSERT_TRUE(clock.ok());
     for (const Format& f : kFormats)
     {
         SCOPED_TRACE(f.file);
+        clock.hold();
         audio->playBackgroundMusic(f.file, false);
         EXPECT_TRUE(audio->isBackgroundMusicPlaying());
         EXPECT_EQ(f.type, Mix_GetMusicType(NULL));
@@ -139,8 +148,8 @@ TEST_F(PackedAudioTest, ScrambledPackageFilesPlay)
         EXPECT_NE(0u, handle);
         EXPECT_EQ(1, Mix_Playing(-1));
         // Both end with the sound's own length.
-        EXPECT_TRUE(
-            pollFor([&] { return !audio->isBackgroundMusicPlaying() && Mix_Playing(-1) == 0; }, 3000));
+        clock.release();
+        EXPECT_TRUE(pollFor([&] { return !audio->isBackgroundMusicPlaying() && Mix_Playing(-1) == 0; }));
     }
 
     // A name the package does not hold: nothing plays, the game goes on.

@@ -12,17 +12,16 @@
 #include <memory>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 using CocosDenshion::SimpleAudioEngine;
 using audiotest::kDummyDriver;
 using audiotest::pollFor;
+using audiotest::SoundClock;
 
 namespace
 {
@@ -117,6 +116,8 @@ TEST_F(AudioTest, MusicLifecycleFromLua)
     EXPECT_EQ("true", lua("return audio:willPlayBackgroundMusic()"));
     lua("audio:preloadBackgroundMusic(dir .. 'long.wav')");
     EXPECT_EQ("false", lua("return audio:isBackgroundMusicPlaying()"));
+    SoundClock clock;
+    ASSERT_TRUE(clock.ok());
 
     lua("audio:playBackgroundMusic(dir .. 'long.wav')");
     EXPECT_EQ("true", lua("return audio:isBackgroundMusicPlaying()"));
@@ -137,9 +138,11 @@ TEST_F(AudioTest, MusicLifecycleFromLua)
     // Played once, a short music ends by itself; looped, it goes on past its length.
     lua("audio:playBackgroundMusic(dir .. 'short.wav', false)");
     EXPECT_EQ("true", lua("return audio:isBackgroundMusicPlaying()"));
-    EXPECT_TRUE(pollFor([&] { return lua("return audio:isBackgroundMusicPlaying()") == "false"; }, 3000));
+    clock.release();
+    EXPECT_TRUE(pollFor([&] { return lua("return audio:isBackgroundMusicPlaying()") == "false"; }));
+    clock.hold();
     lua("audio:playBackgroundMusic(dir .. 'short.wav', true)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(clock.run(3 * 150));
     EXPECT_EQ("true", lua("return audio:isBackgroundMusicPlaying()"));
 
     // Stopping keeps the music loaded unless asked to release it.
@@ -176,6 +179,8 @@ TEST_F(AudioTest, VolumesAreClamped)
 
 TEST_F(AudioTest, TwoEffectsAtOnceHaveTheirOwnHandles)
 {
+    SoundClock clock;
+    ASSERT_TRUE(clock.ok());
     ASSERT_EQ("",
               lua("a = audio:playEffect(dir .. 'long.wav'); b = audio:playEffect(dir .. 'long.wav', true)"));
     EXPECT_EQ("true", lua("return a ~= 0 and b ~= 0 and a ~= b"));
@@ -196,8 +201,8 @@ TEST_F(AudioTest, TwoEffectsAtOnceHaveTheirOwnHandles)
     EXPECT_EQ(2, Mix_Paused(-1));
     lua("audio:resumeAllEffects()");
     EXPECT_EQ(0, Mix_Paused(-1));
-    // A looped effect goes on past its length.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // A looped effect goes on past its length (the long one, 3 s, is far from its end).
+    ASSERT_TRUE(clock.run(3 * 150));
     EXPECT_EQ(2, Mix_Playing(-1));
     lua("audio:stopAllEffects()");
     EXPECT_EQ(0, Mix_Playing(-1));
@@ -205,9 +210,13 @@ TEST_F(AudioTest, TwoEffectsAtOnceHaveTheirOwnHandles)
 
 TEST_F(AudioTest, AnEndedHandleNoLongerReachesItsChannel)
 {
+    SoundClock clock;
+    ASSERT_TRUE(clock.ok());
     lua("done = audio:playEffect(dir .. 'short.wav')");
     EXPECT_EQ(1, Mix_Playing(-1));
-    ASSERT_TRUE(pollFor([] { return Mix_Playing(-1) == 0; }, 3000));
+    clock.release();
+    ASSERT_TRUE(pollFor([] { return Mix_Playing(-1) == 0; }));
+    clock.hold();
     // The next play takes the freed channel; the old handle must not touch it.
     lua("now = audio:playEffect(dir .. 'long.wav')");
     EXPECT_EQ("true", lua("return now ~= done"));
