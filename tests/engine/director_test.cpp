@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 USING_NS_CC;
@@ -377,6 +376,20 @@ public:
     std::vector<CCLocation> fixes;
 };
 
+// The wrapper ages fixes against its wall clock. A fixed one keeps each case's age what the case
+// says: read from the system clock, the time the machine takes between the cases adds to it.
+const double kWallNow = 1700000000.0;
+double fixedWallClock()
+{
+    return kWallNow;
+}
+
+struct FixedWallClock
+{
+    FixedWallClock() { LocationDelegateWrapper::setWallClock(fixedWallClock); }
+    ~FixedWallClock() { LocationDelegateWrapper::setWallClock(NULL); }
+};
+
 TEST_F(DirectorTest, LocationFixesReachTheDelegateUnlessStale)
 {
     RecordingDelegate delegate;
@@ -384,7 +397,8 @@ TEST_F(DirectorTest, LocationFixesReachTheDelegateUnlessStale)
     manager->setDelegate(&delegate);
     manager->start();
 
-    double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    FixedWallClock wallClock;
+    const double now = kWallNow;
     struct Case
     {
         double age;
