@@ -6,6 +6,7 @@
 #include "gl_support.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -62,18 +63,22 @@ protected:
         return path;
     }
 
-    // Ticks the scheduler as frames would until the receiver has n calls (or 5 seconds pass).
+    // Ticks the scheduler as frames would until the receiver has n calls: the loader thread
+    // decodes at its own pace, which a loaded machine can stretch to seconds.
     void tickUntil(size_t n)
     {
         CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
-        for (int i = 0; i < 5000 && m_pReceiver->calls.size() < n; i++)
-        {
-            scheduler->update(1.0f / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testwait::waitUntil(
+            [&]
+            {
+                scheduler->update(1.0f / 60);
+                return m_pReceiver->calls.size() >= n;
+            },
+            testwait::kPatienceMs, 1);
     }
 
-    // Ticks a few more frames, for things that must not happen.
+    // Ticks a few more frames, for things that must not happen: there is nothing to wait for, only
+    // a chance to give them.
     void tickSome(int frames)
     {
         CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
