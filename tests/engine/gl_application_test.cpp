@@ -4,6 +4,8 @@
 #include "CCDirector.h"
 #include "CCIdleWork.h"
 #include "gl_support.h"
+#include "wait_until.h"
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,12 +15,25 @@ using namespace cocos2d;
 
 namespace
 {
+// A manual clock that notes when, in real time, it was last read. The loop reads it just before it
+// hands its wait to the idle work, which counts the wait down in real time from then on.
+class NotingClock : public CCManualClock
+{
+public:
+    double now() override
+    {
+        lastRead = std::chrono::steady_clock::now();
+        return CCManualClock::now();
+    }
+    std::chrono::steady_clock::time_point lastRead;
+};
+
 class FrameApp : public CCApplication
 {
 public:
     std::function<bool()> onLaunch;
     std::vector<double> waits;
-    CCManualClock clock;
+    NotingClock clock;
 
     virtual bool applicationDidFinishLaunching() { return onLaunch ? onLaunch() : true; }
     virtual void applicationDidEnterBackground() {}
@@ -87,13 +102,20 @@ TEST_F(GLApplicationTest, RunDrivesTheDirectorAtItsAnimationIntervalForTheGivenF
 
 TEST_F(GLApplicationTest, IdleWorkGetsTheWaitBeforeTheLoopSleepsWhatIsLeft)
 {
+    // The idle work counts the wait down in real time, and a loaded machine can stall the loop
+    // for a good part of a second before the worker is asked: a wait that long is left untouched.
+    const double kInterval = testwait::kPatienceMs / 1000.0;
     // Uses a third of each wait (moving the loop's manual clock), then has nothing more to do.
     struct Worker : CCIdleWorker
     {
         FrameApp* app;
         std::vector<double> offered;
+        // Real time from the loop's last reading of its clock to the offer.
+        std::vector<double> late;
         bool workFor(double seconds) override
         {
+            std::chrono::duration<double> since = std::chrono::steady_clock::now() - app->clock.lastRead;
+            late.push_back(since.count());
             offered.push_back(seconds);
             app->clock.advance(seconds / 3.0);
             return true;
@@ -104,7 +126,7 @@ TEST_F(GLApplicationTest, IdleWorkGetsTheWaitBeforeTheLoopSleepsWhatIsLeft)
     m_app->onLaunch = [&]()
     {
         CCDirector::sharedDirector()->setOpenGLView(m_pView);
-        CCDirector::sharedDirector()->setAnimationInterval(1.0 / 30.0);
+        CCDirector::sharedDirector()->setAnimationInterval(kInterval);
         return true;
     };
     m_app->setMaxFrames(3);
@@ -115,10 +137,11 @@ TEST_F(GLApplicationTest, IdleWorkGetsTheWaitBeforeTheLoopSleepsWhatIsLeft)
     ASSERT_EQ(m_app->waits.size(), 2u);
     for (int i = 0; i < 2; ++i)
     {
-        // The offer is in real time, a little less than the wait by the time the worker gets it.
-        EXPECT_LE(worker.offered[i], 1.0 / 30.0 + 1e-9);
-        EXPECT_GT(worker.offered[i], 1.0 / 30.0 - 0.01);
-        EXPECT_NEAR(m_app->waits[i], 1.0 / 30.0 - worker.offered[i] / 3.0, 1e-9);
+        // The offer is in real time: the wait, less what passed between the loop's reading of its
+        // clock and the worker's turn.
+        EXPECT_LE(worker.offered[i], kInterval + 1e-9);
+        EXPECT_GE(worker.offered[i], kInterval - worker.late[i] - 1e-9);
+        EXPECT_NEAR(m_app->waits[i], kInterval - worker.offered[i] / 3.0, 1e-9);
     }
     // Once removed, a worker is offered nothing.
     CCIdleWork::runFor(0.01);
