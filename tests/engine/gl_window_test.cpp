@@ -5,6 +5,7 @@
 #include "CCEGLView.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "gl_support.h"
+#include "wait_until.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "shaders/CCShaderCache.h"
@@ -89,11 +90,21 @@ protected:
             _exit(127);
         }
         close(fds[1]);
-        // The server writes its display number once it accepts clients; no Xvfb: end of file.
+        // The server writes its display number once it accepts clients; no Xvfb: end of file. On a
+        // loaded machine the server can take long to start.
         std::string number;
         pollfd readable = {fds[0], POLLIN, 0};
-        while (poll(&readable, 1, 20000) > 0)
+        while (true)
         {
+            int ready = poll(&readable, 1, testwait::kPatienceMs);
+            if (ready < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (ready <= 0)
+            {
+                break;
+            }
             char c;
             ssize_t got = read(fds[0], &c, 1);
             if (got < 0 && errno == EINTR)
