@@ -2,14 +2,16 @@
 // threads joined by the pool's destructor.
 #include "NetTestSupport.h"
 
-#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/types.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <list>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,16 +22,26 @@ using Poco::NetClient;
 namespace
 {
 
-int threadCount()
+// The kernel's id of a running thread. Its CPU-time clock id encodes it (Linux: the clock id is
+// the id's complement shifted left by three, with the per-thread scheduler-clock bits below).
+pid_t kernelThreadId(pthread_t thread)
 {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/task");
-    while (dirent* entry = readdir(dir))
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread, &clock) != 0)
     {
-        count += entry->d_name[0] != '.';
+        return 0;
     }
-    closedir(dir);
-    return count;
+    return pid_t(~(clock >> 3));
+}
+
+std::string taskPath(pid_t tid)
+{
+    return "/proc/self/task/" + std::to_string(tid);
+}
+
+bool taskListed(pid_t tid)
+{
+    return access(taskPath(tid).c_str(), F_OK) == 0;
 }
 
 class NetReactorTest : public ::testing::Test
@@ -267,16 +279,20 @@ TEST_F(NetReactorTest, QuietConnectionsLeaveTheReactorThreadIdleAndFramesStillAr
 TEST_F(NetReactorTest, DestroyingThePoolJoinsItsThreadsAndLeavesClientsUsable)
 {
     GameServerPeer peer;
-    int withPeer = threadCount();
     NetClient* client = makeClient();
     client->connect("127.0.0.1", peer.port());
     ASSERT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateConnected; }));
-    EXPECT_GT(threadCount(), withPeer);
+    // The reactor's own thread, not the number of threads: the peer and the sanitizers' runtimes
+    // start and end threads of their own at their own time.
+    pid_t reactorTid = kernelThreadId(pool->getReactors()[0]->getThread().tid());
+    ASSERT_NE(gettid(), reactorTid);
+    ASSERT_TRUE(taskListed(reactorTid)) << reactorTid;
 
     pool.reset();
     EXPECT_EQ(nullptr, client->getReactor());
-    // The peer's own threads for the connection may still be there; the reactor's is not.
-    EXPECT_LE(threadCount(), withPeer + 1);
+    // The join returns once the thread has run its last code; the kernel lists the ending task
+    // until it has released it, a moment later.
+    EXPECT_TRUE(waitUntil([&] { return !taskListed(reactorTid); })) << reactorTid;
     // Without a reactor the close happens on the main thread at once.
     client->close();
     EXPECT_TRUE(peer.connection(0)->waitClientClosed());
