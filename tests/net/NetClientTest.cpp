@@ -2,9 +2,11 @@
 // client's received queue and the state is read as the reactor leaves it.
 #include "NetTestSupport.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <memory>
@@ -353,6 +355,65 @@ TEST_F(NetClientTest, AStalledPeerTimesOutAPartlyWrittenFrameDespiteABusyNeighbo
     EXPECT_TRUE(closed);
     EXPECT_TRUE(log.contains("NetClient::onTimeout:write timeout(5.000000s)"));
     EXPECT_EQ(NetClient::kStateConnected, neighbour->getState());
+}
+
+// Bytes written to a socket that its peer has not acknowledged yet.
+int unacknowledged(int fd)
+{
+    int queued = -1;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+TEST_F(NetClientTest, APeerThatKeepsTakingBytesIsNotTimedOutWhileTheSocketStaysFull)
+{
+    // A slow reader frees a little room at a time: less than the socket needs to be reported
+    // writable again, so the client writes nothing for longer than the time-out while its bytes
+    // keep leaving. Once the peer takes nothing more, the time-out closes the connection.
+    nettest::SteppedClock& clock = steppedClock();
+    gamepeer::Options options;
+    // The peer's own reader never reads: this test reads in its place, a little at a time.
+    options.stall = true;
+    options.receiveBuffer = 4096;
+    GameServerPeer slow(options);
+    NetClient* client = connected(slow);
+    std::shared_ptr<Connection> connection = slow.connection(0);
+    ASSERT_TRUE(connection);
+    // This thread takes the reactor's place, so the client writes only when told.
+    pool->stopAll();
+    sendText(client, 1, 1, std::string(12 * 1024 * 1024, 's'));
+    ASSERT_TRUE(client->onWritable()) << "the socket is full with the frame partly written";
+    int fd = client->getSocket().impl()->sockfd();
+    for (int round = 0; round < 4; ++round)
+    {
+        // The peer reads what has arrived until the client's socket sees some of its bytes taken.
+        int before = unacknowledged(fd);
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(waitUntil(
+            [&]
+            {
+                char buffer[4096];
+                while (::recv(connection->fd(), buffer, sizeof(buffer), MSG_DONTWAIT) > 0)
+                {
+                }
+                return unacknowledged(fd) < before;
+            }))
+            << "round " << round;
+        clock.advance(6.0);
+        client->onTimeout();
+        ASSERT_EQ(NetClient::kStateConnected, client->getState()) << "round " << round;
+    }
+    // The peer reads no more. Bytes already on their way may still be taken at a few checks; each
+    // check that sees none taken since the last one closes.
+    nettest::LogCapture log;
+    bool closed = false;
+    for (int check = 0; check < 1000 && !closed; ++check)
+    {
+        clock.advance(6.0);
+        client->onTimeout();
+        closed = client->getState() == NetClient::kStateDisconnected;
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(log.contains("NetClient::onTimeout:write timeout(5.000000s)")) << log.text();
 }
 
 TEST_F(NetClientTest, QueuedFramesSurviveAReconnectAndACutFrameIsWrittenAgainWhole)

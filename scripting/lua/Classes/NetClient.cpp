@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -341,9 +343,10 @@ SharedPtr<MemoryDataStream> NetClient::buildFrame(unsigned char first, unsigned 
 
 NetClient::NetClient(NetReactor* reactor, int msgHandler, int stateHandler, lua_State* L)
     : m_bWaitingHeader(true), m_pLargeBody(NULL), m_uLargeBodySize(0), m_uLargeBodyFilled(0),
-      m_pFilling(NULL), m_dBaseTime(cocos2d::CCClock::current()->now()), m_pReactor(reactor),
-      m_nMsgHandler(msgHandler), m_nStateHandler(stateHandler), m_pLuaState(NULL), m_bClosePending(false),
-      m_bRefused(false), m_bCollected(false), m_bReactorReleasePending(false), m_passHolds(0)
+      m_pFilling(NULL), m_dBaseTime(cocos2d::CCClock::current()->now()), m_nUnackedWhenFull(-1),
+      m_pReactor(reactor), m_nMsgHandler(msgHandler), m_nStateHandler(stateHandler), m_pLuaState(NULL),
+      m_bClosePending(false), m_bRefused(false), m_bCollected(false), m_bReactorReleasePending(false),
+      m_passHolds(0)
 {
     if (L)
     {
@@ -773,9 +776,20 @@ void NetClient::closeSocketLocked(bool fromMainThread)
     releaseSocketLocked();
 }
 
+int NetClient::unacknowledgedLocked()
+{
+    int queued = -1;
+    if (!m_socket.impl()->initialized() || ::ioctl(m_socket.impl()->sockfd(), SIOCOUTQ, &queued) != 0)
+    {
+        return -1;
+    }
+    return queued;
+}
+
 void NetClient::releaseSocketLocked()
 {
     m_bClosePending = false;
+    m_nUnackedWhenFull = -1;
     try
     {
         m_socket.close();
@@ -1224,6 +1238,7 @@ bool NetClient::onWritable()
         }
         if (sent < 0)
         {
+            m_nUnackedWhenFull = unacknowledgedLocked();
             return true;
         }
         m_writeTimer.enable();
@@ -1240,6 +1255,7 @@ bool NetClient::onWritable()
             if (frame.getRemainReadSize() > 0)
             {
                 // The socket took less than offered: it is full.
+                m_nUnackedWhenFull = unacknowledgedLocked();
                 return true;
             }
             m_sendBytes -= frame.getWritedDataSize();
@@ -1266,6 +1282,14 @@ void NetClient::onTimeout()
     }
     else if (m_writeTimer.isEnabled() && m_writeTimer.checkTimeout(time))
     {
+        // The peer took some of the bytes waiting in the full socket: it reads, only slowly.
+        int unacked = unacknowledgedLocked();
+        if (unacked >= 0 && unacked < m_nUnackedWhenFull)
+        {
+            m_nUnackedWhenFull = unacked;
+            m_writeTimer.update(time);
+            return;
+        }
         cocos2d::CCLog("NetClient::onTimeout:write timeout(%fs)", m_writeTimer.getTimeout());
         closeSocketLocked(false);
     }

@@ -282,6 +282,8 @@ private:
     void finishDelivery(std::vector<ReceivedBatch*>& batches, size_t firstUnfinished, bool keepRest);
     void dropLargeBody();
     // With the I/O mutex held.
+    // Bytes written to the socket that the peer has not taken yet; -1 when the system cannot say.
+    int unacknowledgedLocked();
     void closeSocketLocked(bool fromMainThread);
     void releaseSocketLocked();
     void applyPendingCloseLocked();
@@ -321,6 +323,10 @@ private:
     std::list<SharedPtr<MemoryDataStream>> m_taken;
     double m_dBaseTime;
     TimeStat m_writeTimer;
+    // The socket's unacknowledged bytes when a write last found it full (-1: not known). A peer
+    // that reads slowly frees room a little at a time, less than a socket needs to be reported
+    // writable again: while it takes any of these bytes, the write time-out starts over.
+    int m_nUnackedWhenFull;
     TimeStat m_connectTimer;
     AtomicCounter m_state;
     AtomicCounter m_stateToScript;
