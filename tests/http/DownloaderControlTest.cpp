@@ -165,18 +165,27 @@ TEST_F(DownloaderTest, PendingTaskStartsInTheFrameAfterASlotIsFreed)
 
 TEST_F(DownloaderTest, StalledServerTimesOutOnEveryAttemptRetriesIncluded)
 {
-    cocos2d::CCManualClock clock;
-    cocos2d::CCClock::setCurrent(&clock);
     setOption("READTIMEOUT", "1");
     setOption("MAXRETRYCOUNT", "1");
-    const std::string path = "/stall?announce=100&send=10";
-    get("s", peer->url(path));
+    // The read time-out is the downloader's, on the test's clock; libcurl's low-speed limit would
+    // end the stalled transfer too, on the real clock, whenever a slow machine lets it.
+    setOption("LOWSPEEDLIMIT", "0");
+    // Each attempt gets one byte more than the one before, so that its body tells it apart.
+    const std::string path = "/stall?announce=100&send=10,11";
+    Poco::Int64 id = get("s", peer->url(path));
 
     for (int attempt = 1; attempt <= 2; ++attempt)
     {
         SCOPED_TRACE(attempt);
-        ASSERT_TRUE(pumpUntil([&] { return peer->requestCount(path) == attempt; }));
-        pumpFor(0.05);
+        // The time-out counts from the attempt's last header line or body byte: all of them are in
+        // before the clock moves.
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                Poco::SharedPtr<cocos2d::Task> task = downloader->findTask(id);
+                return task && task->getBody() && task->getBody()->size() == size_t(9 + attempt);
+            }));
+        EXPECT_EQ(attempt, peer->requestCount(path));
         // One whole second is not more than the time-out; two are.
         clock.advance(1.9);
         frame();
@@ -192,8 +201,6 @@ TEST_F(DownloaderTest, StalledServerTimesOutOnEveryAttemptRetriesIncluded)
 
 TEST_F(DownloaderTest, ReadTimeoutZeroLeavesAStalledTransferToTheConnection)
 {
-    cocos2d::CCManualClock clock;
-    cocos2d::CCClock::setCurrent(&clock);
     setOption("READTIMEOUT", "0");
     setOption("MAXRETRYCOUNT", "0");
     get("s", peer->url("/stall?announce=100&send=10"));

@@ -32,8 +32,7 @@ TEST_F(DownloaderTest, LargeBodiesArriveWholeThroughFramesThatPauseThem)
             Poco::SharedPtr<cocos2d::Task> task = downloader->findTask(id);
             sawPause = sawPause || (task && task->isPaused());
             return resultCount() == 2;
-        },
-        30.0));
+        }));
     EXPECT_TRUE(sawPause);
     for (int i = 0; i < 2; ++i)
     {
@@ -67,7 +66,7 @@ TEST_F(DownloaderTest, BodyRefusedWhenAPausedTransferResumesFailsWithItsCode)
     {
         get(c.tag, peer->url(c.path), c.startPos, c.dataSize);
     }
-    ASSERT_TRUE(pumpUntilResults(3, 30.0));
+    ASSERT_TRUE(pumpUntilResults(3));
     // They end in whatever order their failures come.
     std::map<std::string, Result> byTag;
     for (int i = 0; i < 3; ++i)
@@ -97,7 +96,9 @@ TEST_F(DownloaderTest, TheWaitBetweenFramesTakesInDataButOnlyTheUpdateCallsLua)
     int frames = 1;
     while (resultCount() == 0 && frames < 40)
     {
-        cocos2d::CCIdleWork::runFor(0.25);
+        // The wait is left as soon as no transfer runs: its length only bounds a wait that never
+        // ends, and how much each wait takes in never depends on the machine's speed.
+        cocos2d::CCIdleWork::runFor(testwait::kPatienceMs / 1000.0);
         EXPECT_EQ(0, resultCount()) << "a handler ran outside the frame's update";
         frame();
         ++frames;
@@ -107,10 +108,10 @@ TEST_F(DownloaderTest, TheWaitBetweenFramesTakesInDataButOnlyTheUpdateCallsLua)
     EXPECT_TRUE(result(0).data == body) << result(0).data.size() << " bytes";
     EXPECT_LE(frames, 20);
 
-    // Nothing running: the wait is left to the caller at once.
+    // Nothing running: the wait is left to the caller at once, not after the time it was given.
     auto start = std::chrono::steady_clock::now();
-    cocos2d::CCIdleWork::runFor(0.5);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    cocos2d::CCIdleWork::runFor(2 * testwait::kPatienceMs / 1000.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testwait::kPatienceMs));
 }
 
 TEST_F(DownloaderTest, BodiesFinishedTogetherReachLuaOnePerFrameInOrderWhenTheHandOverHasNoTime)
@@ -146,12 +147,12 @@ TEST_F(DownloaderTest, BodiesFinishedTogetherReachLuaOnePerFrameInOrderWhenTheHa
         }
         return false;
     };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (running() && std::chrono::steady_clock::now() < deadline)
-    {
-        cocos2d::CCIdleWork::runFor(0.05);
-    }
-    ASSERT_FALSE(running());
+    ASSERT_TRUE(testwait::waitUntil(
+        [&]
+        {
+            cocos2d::CCIdleWork::runFor(0.05);
+            return !running();
+        }));
     ASSERT_EQ(0, resultCount());
     for (int expected = 1; expected <= 3; ++expected)
     {
@@ -211,8 +212,7 @@ TEST_F(DownloaderTest, MemoryFollowsTheBytesThatArriveNotTheLengthAServerAnnounc
             Poco::SharedPtr<cocos2d::Task> task = downloader->findTask(id);
             body = task ? task->getBody() : NULL;
             return body && body->size() == 1024;
-        },
-        10.0));
+        }));
     EXPECT_EQ(524288000u, body->expected());
     EXPECT_LE(body->capacity(), 64u * 1024);
     peer->release();
@@ -224,7 +224,7 @@ TEST_F(DownloaderTest, BodiesAboveTheLimitAndTransfersBelowTheLowSpeedLimitFail)
     setOption("MAXRETRYCOUNT", "0");
     // The default limit refuses a 600 MiB announcement as soon as its first bytes come.
     get("announced", peer->url("/stall?announce=629145600&send=10"));
-    ASSERT_TRUE(pumpUntilResults(1, 10.0));
+    ASSERT_TRUE(pumpUntilResults(1));
     EXPECT_EQ("failed", result(0).status);
     EXPECT_EQ(std::to_string(CURLE_WRITE_ERROR), result(0).data);
 
@@ -232,7 +232,7 @@ TEST_F(DownloaderTest, BodiesAboveTheLimitAndTransfersBelowTheLowSpeedLimitFail)
     get("whole", peer->url("/file/two-k"));
     get("range", peer->url("/file/two-k"), 0, 1500);
     get("small range", peer->url("/file/two-k"), 100, 1000);
-    ASSERT_TRUE(pumpUntilResults(4, 10.0));
+    ASSERT_TRUE(pumpUntilResults(4));
     std::map<std::string, Result> byTag;
     for (int i = 1; i < 4; ++i)
     {
@@ -244,14 +244,18 @@ TEST_F(DownloaderTest, BodiesAboveTheLimitAndTransfersBelowTheLowSpeedLimitFail)
     EXPECT_EQ(1000u, byTag["small range"].data.size());
 
     // Ten bytes a second never go quiet for the read time-out, but stay below 100 bytes a second.
+    // The downloader's own time-out is on the test's clock, which stands still: only libcurl's
+    // low-speed limit, on the real clock, can end the transfer with a time-out. It does so about a
+    // second after the transfer starts; a slow machine may take longer, but far less than the peer
+    // trickles (as long as a test waits for anything), after which the transfer would end otherwise.
     setOption("READTIMEOUT", "1");
     setOption("LOWSPEEDLIMIT", "100");
     auto start = std::chrono::steady_clock::now();
     get("trickle", peer->url("/trickle?announce=900&every=100"));
-    ASSERT_TRUE(pumpUntilResults(5, 10.0));
+    ASSERT_TRUE(pumpUntilResults(5));
     EXPECT_EQ("failed", result(4).status);
     EXPECT_EQ(std::to_string(CURLE_OPERATION_TIMEDOUT), result(4).data);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testwait::kPatienceMs / 2));
     peer->release();
 }
 

@@ -10,6 +10,7 @@
 #include "lua_host/LuaHostSupport.h"
 #include "platform/CCClock.h"
 #include "platform/CCProcessHeap.h"
+#include "wait_until.h"
 
 #include <chrono>
 #include <functional>
@@ -45,6 +46,9 @@ protected:
     void SetUp() override
     {
         luahosttest::LuaEngineTest::SetUp();
+        // The downloader's own read time-out runs on this clock, which only a test moves: a held
+        // answer or a slow machine never times a transfer out behind a test's back.
+        cocos2d::CCClock::setCurrent(&clock);
         // The heap as the host sets it up at start.
         cocos2d::CCProcessHeap::configure();
         peer.reset(new httppeer::HttpPeer());
@@ -145,7 +149,7 @@ protected:
     void frame() { cocos2d::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60.0f); }
 
     // Frames until `done` holds or `seconds` of real time have passed; answers whether it held.
-    bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0)
+    bool pumpUntil(const std::function<bool()>& done, double seconds = testwait::kPatienceMs / 1000.0)
     {
         std::chrono::steady_clock::time_point deadline =
             std::chrono::steady_clock::now() +
@@ -163,12 +167,13 @@ protected:
         return false;
     }
 
-    bool pumpUntilResults(int count, double seconds = 10.0)
+    bool pumpUntilResults(int count, double seconds = testwait::kPatienceMs / 1000.0)
     {
         return pumpUntil([&] { return resultCount() >= count; }, seconds);
     }
 
-    // Frames for a while of real time, so that whatever is on its way can arrive.
+    // Frames for a while of real time, so that whatever is on its way can arrive: only for checking
+    // that nothing more comes, where there is nothing to wait for.
     void pumpFor(double seconds)
     {
         pumpUntil([] { return false; }, seconds);
@@ -190,6 +195,8 @@ protected:
         return task ? task->getHandler() : 0;
     }
 
+    // The current clock unless a test sets its own.
+    cocos2d::CCManualClock clock;
     std::unique_ptr<httppeer::HttpPeer> peer;
     cocos2d::Downloader* downloader = NULL;
 };

@@ -1,6 +1,7 @@
 // Transfers through Lua against the loopback peer: bodies, failures with their codes after the
 // retries, ranges, redirects and form posts.
 #include "DownloaderTestSupport.h"
+#include "platform/CCIdleWork.h"
 
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -43,24 +44,34 @@ struct FailureCase
     bool reachesPeer;
 };
 
-std::string closedPortUrl()
+// A port of 127.0.0.1 that is bound but not listening, for as long as it lives: a connection there is
+// refused, and no other listener (of this test or of one running beside it) can take the port.
+class ClosedPort
 {
-    // A port that was just free: nothing listens there.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
-}
+public:
+    ClosedPort() : m_fd(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+    }
+    ~ClosedPort() { close(m_fd); }
+    const std::string& url() const { return m_url; }
+
+private:
+    int m_fd;
+    std::string m_url;
+};
 
 TEST_F(DownloaderTest, EachFailureEndsWithItsCodeAfterTheConfiguredRetries)
 {
     httppeer::HttpPeer tlsPeer(0, true);
     tlsPeer.addFile("t", "secret");
+    ClosedPort closedPort;
     const FailureCase cases[] = {
         {"404 with a body", "/status/404?body=missing", 3, 0, true},
         {"500 with a body", "/status/500?body=oops", 1, 0, true},
@@ -71,7 +82,7 @@ TEST_F(DownloaderTest, EachFailureEndsWithItsCodeAfterTheConfiguredRetries)
         {"connection dropped without an answer", "/drop", 1, CURLE_GOT_NOTHING, true},
         {"length beyond what a body can hold", "/length?announce=4294967396&send=100", 1, CURLE_WRITE_ERROR,
          true},
-        {"refused connection", closedPortUrl(), 1, CURLE_COULDNT_CONNECT, false},
+        {"refused connection", closedPort.url(), 1, CURLE_COULDNT_CONNECT, false},
         {"file URL", "file:///etc/hostname", 1, CURLE_UNSUPPORTED_PROTOCOL, false},
         {"redirect to a file URL", "/redirect/302?to=file:///etc/hostname", 1, CURLE_UNSUPPORTED_PROTOCOL,
          true},
@@ -204,14 +215,28 @@ TEST_F(DownloaderTest, UserAgentIsTheDefaultUntilAnOptionChangesIt)
 
 TEST_F(DownloaderTest, TasksFinishingInOneFrameAreNotifiedInIdOrder)
 {
-    // Both answers wait at the peer; once released they are both read by the same update, given
-    // time enough for both even in a slow (sanitized, verbose) build.
-    downloader->setDriveBudget(5000000);
-    get("first", peer->url("/hold/1"));
-    get("second", peer->url("/hold/2"));
+    // Both answers wait at the peer. Once released, the wait between frames takes both in (it never
+    // calls Lua), so that the next update finds both finished; it has time enough to hand both over
+    // even in a slow (sanitized, verbose) build.
+    downloader->setHandOverBudget(testwait::kPatienceMs * 1000);
+    Poco::Int64 ids[] = {get("first", peer->url("/hold/1")), get("second", peer->url("/hold/2"))};
     ASSERT_TRUE(pumpUntil([&] { return peer->inFlight() == 2; }));
     peer->release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testwait::waitUntil(
+        [&]
+        {
+            cocos2d::CCIdleWork::runFor(0.01);
+            for (Poco::Int64 id : ids)
+            {
+                Poco::SharedPtr<cocos2d::Task> task = downloader->findTask(id);
+                if (!task || !task->getBody() || !task->getBody()->isComplete())
+                {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    ASSERT_EQ(0, resultCount());
     frame();
     ASSERT_EQ(2, resultCount());
     EXPECT_EQ("first", result(0).tag);

@@ -1,4 +1,5 @@
 #include "HttpPeer.h"
+#include "wait_until.h"
 
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -85,6 +86,26 @@ long long numberOr(const std::map<std::string, std::string>& query, const char* 
     return it == query.end() ? fallback : std::stoll(it->second);
 }
 
+// The `index`-th number (from 0) of a comma-separated list such as "10,11", the last one for every
+// later index.
+long long numberAt(const std::map<std::string, std::string>& query, const char* name, size_t index,
+                   long long fallback)
+{
+    std::map<std::string, std::string>::const_iterator it = query.find(name);
+    if (it == query.end())
+    {
+        return fallback;
+    }
+    std::istringstream in(it->second);
+    std::string item;
+    long long value = fallback;
+    for (size_t i = 0; i <= index && std::getline(in, item, ','); ++i)
+    {
+        value = std::stoll(item);
+    }
+    return value;
+}
+
 SSL_CTX* makeSelfSignedContext()
 {
     EVP_PKEY* key = EVP_EC_gen("P-256");
@@ -116,7 +137,8 @@ SSL_CTX* makeSelfSignedContext()
 }
 } // namespace
 
-HttpPeer::HttpPeer(int port, bool tls) : m_server(port, "HttpPeer"), m_tls(tls)
+HttpPeer::HttpPeer(int port, bool tls)
+    : m_server(port, "HttpPeer"), m_tls(tls), m_holdLimit(testwait::kPatienceMs / 1000.0)
 {
     if (tls)
     {
@@ -319,7 +341,8 @@ bool HttpPeer::answer(HttpConnection& connection, const Request& request)
     if (path == "/length" || path == "/stall")
     {
         long long announce = numberOr(query, "announce", 100);
-        long long send = numberOr(query, "send", 0);
+        // This request is already among the requests: the first one of its target takes the first count.
+        long long send = numberAt(query, "send", static_cast<size_t>(requestCount(request.target) - 1), 0);
         std::string text = statusLine(200) + "Content-Length: " + std::to_string(announce) + "\r\n\r\n" +
                            std::string(static_cast<size_t>(send), 's');
         if (!connection.writeAll(text))

@@ -9,14 +9,18 @@
 //   /echo                        a multipart form POST: one "name=value" line per field, in name order
 //   /headers                     the request's header lines, as received
 //   /chunked/<n>                 n bytes in chunked transfer encoding, no Content-Length
-//   /length?announce=N&send=M    announces N bytes, sends M of them and closes the connection
-//   /stall?announce=N&send=M     announces N bytes, sends M, then sends nothing until released
+//   /length?announce=N&send=M    announces N bytes, sends M of them and closes the connection; M may
+//                                be a list ("10,11"): the n-th request of the same target sends the
+//                                n-th count, later ones the last
+//   /stall?announce=N&send=M     announces N bytes, sends M (a list as above), then sends nothing
+//                                until released
 //   /trickle?announce=N&every=T  announces N bytes and sends one every T milliseconds until released
 //   /drop                        closes the connection without an answer
 //   /hold/<anything>             answers "held" only once released (tests count requests in flight)
 //   /cookie                      "ok" with a Set-Cookie header
 //
-// Released requests (stall, hold) wait at most a few seconds, so a test that forgets them still ends.
+// Released requests (stall, hold, trickle) wait at most as long as a test waits for anything, so that
+// a test that forgets them still ends but a slow machine never sees them answer on their own.
 #ifndef KESTREL_TESTS_PEERS_HTTP_PEER_H
 #define KESTREL_TESTS_PEERS_HTTP_PEER_H
 
@@ -80,7 +84,8 @@ private:
     loopback::LoopbackServer m_server;
     bool m_tls = false;
     void* m_sslContext = nullptr;
-    double m_holdLimit = 10.0;
+    // The tests' patience (testwait::kPatienceMs) unless set.
+    double m_holdLimit;
 
     mutable std::mutex m_mutex;
     loopback::ReleaseGate m_gate;
