@@ -30,7 +30,7 @@ protected:
 
     std::string events() { return eval("eventText()"); }
 
-    bool pumpUntilEvents(const std::string& expected, int timeoutMs = 5000)
+    bool pumpUntilEvents(const std::string& expected, int timeoutMs = testwait::kPatienceMs)
     {
         return pumpUntil([&] { return events() == expected; }, timeoutMs);
     }
@@ -184,9 +184,12 @@ TEST_F(NetLuaClientTest, AHandlerThatIsNotAFunctionIsLoggedAndSkipped)
     nettest::LogCapture log;
     run("c = NetClient.new(5, onState); c:connect('127.0.0.1', " + std::to_string(peer.port()) + ")");
     ASSERT_TRUE(pumpUntilEvents("s2"));
+    NetClient* client = clientOf("c");
     peer.connection(0)->send(gamepeer::serverFrame(1, 1, 1, "x") + gamepeer::serverFrame(2, 2, 2, "y"));
-    // The capture can be read only once: give the frames time to arrive and be skipped.
-    pumpUntil([] { return false; }, 300);
+    // The capture can be read only once: the frames are awaited, then frames run until they have
+    // been handed on (and skipped).
+    ASSERT_TRUE(waitUntil([&] { return client->hasReceived(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !client->hasReceived(); }));
     EXPECT_EQ("s2", events());
     EXPECT_TRUE(log.contains("function refid '0' does not reference a Lua function"));
 }

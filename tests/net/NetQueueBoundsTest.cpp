@@ -84,7 +84,7 @@ TEST_F(NetQueueBoundsTest, AFloodWaitsInTheSocketOnceTheReceivedMessagesAreFull)
     EXPECT_LT(peer.connection(0)->bytesSent(), flood.size());
 
     // Frames drain it; every message arrives, in order.
-    ASSERT_TRUE(pumpUntil([&] { return eval("seen") == std::to_string(count); }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return eval("seen") == std::to_string(count); }));
     EXPECT_EQ("true", eval("order"));
     EXPECT_EQ(0u, client->getReceivedBytes());
 }

@@ -62,8 +62,9 @@ inline void tick()
     cocos2d::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60.0f);
 }
 
-// Ticks frames (with short sleeps, so reactor passes run) until `done` answers true.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// Ticks frames (with short sleeps, so reactor passes run) until `done` answers true or `timeoutMs`
+// milliseconds have passed.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = testwait::kPatienceMs)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true)
