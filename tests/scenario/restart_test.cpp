@@ -21,6 +21,7 @@
 #include "platform/CCMainThreadQueue.h"
 #include "platform/CCProcessHeap.h"
 #include "tolua_fix.h"
+#include "wait_until.h"
 
 #include <SDL2/SDL_mixer.h>
 
@@ -44,6 +45,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -192,49 +194,42 @@ public:
     }
     int port() const { return m_port; }
 
-    // Takes every connection waiting now; answers how many came.
-    int acceptWaiting(int waitMs)
+    // Takes connections until `want` more have come, then those that follow within a short spell,
+    // so that one too many still shows; answers how many came. The clients connect from their own
+    // threads, each in its own time.
+    int acceptNew(size_t want)
     {
-        int n = 0;
+        const size_t before = m_accepted.size();
+        acceptUntil(before + want);
         pollfd p = {m_fd, POLLIN, 0};
-        while (poll(&p, 1, n == 0 ? waitMs : 50) > 0)
+        while (poll(&p, 1, 50) > 0 && acceptOne())
         {
-            int fd = accept(m_fd, NULL, NULL);
-            if (fd < 0)
-            {
-                break;
-            }
-            m_accepted.push_back(fd);
-            ++n;
         }
-        return n;
+        return int(m_accepted.size() - before);
     }
 
-    // Takes connections until `want` have come since the last drop, or the time is up.
-    int acceptUntil(size_t want, int waitMs)
+    // Takes connections until `want` have come since the last drop, or the patience is spent.
+    int acceptUntil(size_t want)
     {
+        const Deadline deadline;
         pollfd p = {m_fd, POLLIN, 0};
-        while (m_accepted.size() < want && poll(&p, 1, waitMs) > 0)
+        while (m_accepted.size() < want && poll(&p, 1, deadline.leftMs()) > 0 && acceptOne())
         {
-            int fd = accept(m_fd, NULL, NULL);
-            if (fd < 0)
-            {
-                break;
-            }
-            m_accepted.push_back(fd);
         }
         return int(m_accepted.size());
     }
 
-    // How many of the taken connections the other side has closed (read gives end of stream).
-    int closedByClient(int waitMs)
+    // How many of the taken connections the other side has closed (read gives end of stream),
+    // waiting for each until the patience is spent.
+    int closedByClient()
     {
+        const Deadline deadline;
         int closed = 0;
         for (int fd : m_accepted)
         {
             pollfd p = {fd, POLLIN, 0};
             char buf[4096];
-            while (poll(&p, 1, waitMs) > 0)
+            while (poll(&p, 1, deadline.leftMs()) > 0)
             {
                 ssize_t got = recv(fd, buf, sizeof(buf), 0);
                 if (got <= 0)
@@ -267,6 +262,29 @@ public:
     }
 
 private:
+    // The patience for what is expected, from now.
+    struct Deadline
+    {
+        std::chrono::steady_clock::time_point end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(testwait::kPatienceMs);
+        int leftMs() const
+        {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            return left.count() > 0 ? int(left.count()) : 0;
+        }
+    };
+
+    bool acceptOne()
+    {
+        int fd = accept(m_fd, NULL, NULL);
+        if (fd < 0)
+        {
+            return false;
+        }
+        m_accepted.push_back(fd);
+        return true;
+    }
+
     int m_fd = -1;
     int m_port = 0;
     std::vector<int> m_accepted;
@@ -497,7 +515,7 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     CCDirector* director = CCDirector::sharedDirector();
     CCScene* oldScene = director->getRunningScene();
     ASSERT_TRUE(oldScene != NULL);
-    ASSERT_EQ(2, peer.acceptWaiting(2000)) << "the download and the game-server client connect";
+    ASSERT_EQ(2, peer.acceptNew(2)) << "the download and the game-server client connect";
     EXPECT_EQ(1u, reactorClients());
     // The old world's music and two effects play.
     CocosDenshion::SimpleAudioEngine* audio = CocosDenshion::SimpleAudioEngine::sharedEngine();
@@ -568,8 +586,8 @@ TEST_F(RestartScenario, ARestartReplacesTheWholeLuaWorld)
     frames(1);
     EXPECT_EQ(1, CCDialogHost::sharedHost()->getOpenDialogCount());
 
-    EXPECT_EQ(2, peer.closedByClient(2000)) << "the old download and client closed their connections";
-    EXPECT_EQ(2, peer.acceptWaiting(2000)) << "the new world's download and client";
+    EXPECT_EQ(2, peer.closedByClient()) << "the old download and client closed their connections";
+    EXPECT_EQ(2, peer.acceptNew(2)) << "the new world's download and client";
     EXPECT_EQ(1u, reactorClients()) << "the old client left its reactor";
 
     // The old music and effects stopped; the new main's one effect plays, and the music can
@@ -682,7 +700,7 @@ TEST_F(RestartScenario, WithoutThePlatformPluginTheRestartRunsWithoutTheWaitView
     AppController controller;
     app.setMaxFrames(3);
     app.run();
-    ASSERT_EQ(2, peer.acceptWaiting(2000));
+    ASSERT_EQ(2, peer.acceptNew(2));
     // The platform plug-in's class goes away, so the restart finds no plug-in to load.
     native::registerBuiltInPlugins();
     plugin::PluginManager::getInstance()->unloadPlugin("AnalyticsPlatform");
@@ -702,7 +720,7 @@ TEST_F(RestartScenario, WithoutThePlatformPluginTheRestartRunsWithoutTheWaitView
     installUpdate();
     CCApplication::sharedApplication()->restart();
     frames(3);
-    EXPECT_EQ(2, peer.closedByClient(2000));
+    EXPECT_EQ(2, peer.closedByClient());
     EXPECT_EQ(1u, reactorClients());
     std::vector<std::string> prints = luaPrints(writable + "Kestrel.log");
     EXPECT_EQ(1, countOf(prints, "main v2 old=nil"));
@@ -732,17 +750,15 @@ TEST_F(RestartScenarioManyClients, TenRestartsInARowKeepMemoryFlat)
     int threadsAfterFirst = 0;
     for (int i = 0; i < 10; ++i)
     {
-        ASSERT_EQ(int(connections), peer.acceptUntil(connections, 2000)) << "restart " << i;
+        ASSERT_EQ(int(connections), peer.acceptUntil(connections)) << "restart " << i;
         ASSERT_EQ(connections - 1, reactorClients()) << "restart " << i;
         CCApplication::sharedApplication()->restart();
         frames(3);
-        EXPECT_EQ(int(connections), peer.closedByClient(2000)) << "restart " << i;
+        EXPECT_EQ(int(connections), peer.closedByClient()) << "restart " << i;
         peer.dropAccepted();
         // Memory is measured once the new world has connected all its clients.
-        ASSERT_EQ(int(connections), peer.acceptUntil(connections, 2000)) << "restart " << i;
-        frames(5);
-        usleep(50 * 1000);
-        frames(1);
+        ASSERT_EQ(int(connections), peer.acceptUntil(connections)) << "restart " << i;
+        frames(6);
         // The old clients' slots were freed for the new world's clients: one reactor serves them.
         EXPECT_EQ(connections - 1, reactorClients()) << "restart " << i;
         EXPECT_EQ(1u, reactorCount()) << "restart " << i;
@@ -753,6 +769,11 @@ TEST_F(RestartScenarioManyClients, TenRestartsInARowKeepMemoryFlat)
         // must be back to what the first restart left.
         const unsigned int overlays = CCDirector::sharedDirector()->getNotificationNode()->getChildrenCount();
         const unsigned int objects = CCObject::liveObjectCount();
+        // A thread of the old world that is on its way out is let go; one that stays is not.
+        if (i > 0)
+        {
+            testwait::waitUntil([&] { return processThreads() == threadsAfterFirst; });
+        }
         const int threads = processThreads();
         printf("restart %d: memory %ld KiB, Lua %d KiB, %u engine objects, %d threads\n", i, residentKiB(),
                luaKiB, objects, threads);
