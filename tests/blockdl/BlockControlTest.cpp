@@ -3,6 +3,12 @@
 #include "RateLimiter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
 
 using namespace blocktest;
 using Poco::FileDownloader;
@@ -79,7 +85,8 @@ public:
     bool waitHeld()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_held; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(testwait::kPatienceMs),
+                                  [&] { return m_held; });
     }
     void release()
     {
@@ -162,12 +169,16 @@ TEST(BlockControlTest, SuspendedBlocksContinueFromTheirPositions)
         downloader.createTask(peer.url("/file/s"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
     const std::string name = task->getDebugString();
     ASSERT_TRUE(waitUntil([&] { return getCount(peer) == 2; }));
-    // Both blocks have their first 1000 bytes (received bytes count the answers' headers too).
-    ASSERT_TRUE(waitUntil([&] { return limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - before >= 2000; }));
-    Poco::Thread::sleep(100);
+    // Both blocks have their first 1000 bytes: the peer wrote them and then stalls, and the
+    // downloader received every byte the peer wrote (the answers' headers too). The blocks take in
+    // what a pass received before the pass that handles the suspension.
+    ASSERT_TRUE(waitUntil([&] { return peer.bodyBytesSent() == 2000; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - before == peer.bytesSent(); }));
     downloader.suspendTask(task);
     ASSERT_TRUE(waitUntil([&] { return task->getTaskState() == FileDownloadTask::kSuspended; }));
     EXPECT_EQ(1, downloader.getSuspendingTaskCount());
+    // Nothing to wait for: this gives a suspended task the chance to ask or report wrongly.
     Poco::Thread::sleep(200);
     EXPECT_EQ(2u, getCount(peer));
     EXPECT_TRUE(recorder.endings().empty());
@@ -270,7 +281,8 @@ TEST(BlockControlTest, UserSuspendedBackgroundTaskStaysSuspended)
         downloader.createTask(peer.url("/file/u"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);
     downloader.suspendTask(task);
     ASSERT_TRUE(waitUntil([&] { return task->getTaskState() == FileDownloadTask::kSuspended; }));
-    // No normal task exists, yet the background rule leaves the creator's suspension alone.
+    // No normal task exists, yet the background rule leaves the creator's suspension alone (nothing
+    // to wait for: the sleep gives the rule the chance to resume it wrongly).
     Poco::Thread::sleep(300);
     EXPECT_EQ(FileDownloadTask::kSuspended, task->getTaskState());
     EXPECT_TRUE(recorder.endings().empty());
@@ -308,47 +320,87 @@ TEST(BlockControlTest, ResumeOnlyLowersThePriority)
 TEST(BlockControlTest, EndingTheDownloaderReportsNothing)
 {
     RangePeer peer;
+    // The stalled answers and the read time-out last far longer than ending the downloader may take.
+    peer.setHoldLimit(4.0 * testwait::kPatienceMs / 1000);
     peer.addFile("e", makeBody(300000));
     for (int i = 0; i < 3; ++i)
     {
         peer.addFault("e", Fault{Fault::kStallAfter, 100, "GET"});
     }
     Recorder recorder;
-    auto started = std::chrono::steady_clock::now();
-    {
-        FileDownloader downloader(patientSettings());
-        downloader.createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
-        downloader.createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);
-        ASSERT_TRUE(waitUntil([&] { return getCount(peer) >= 2; }));
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 3.0);
+    FileDownloaderSettings settings = patientSettings();
+    settings.readTimeout = 4.0f * testwait::kPatienceMs / 1000;
+    std::unique_ptr<FileDownloader> downloader(new FileDownloader(settings));
+    downloader->createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+    downloader->createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return getCount(peer) >= 2; }));
+    auto ending = std::chrono::steady_clock::now();
+    downloader.reset();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ending).count();
+    EXPECT_LT(seconds, testwait::kPatienceMs / 1000.0);
     EXPECT_TRUE(recorder.endings().empty());
 }
 
 } // namespace
+
+namespace
+{
+// While set, a timed wait of an idle reactor's sleep (100 ms) lasts an hour instead: only a wake-up
+// ends it, so the test need not race the sleep's real length.
+std::atomic<bool> g_stretchIdleSleeps{false};
+// Stretched sleeps begun so far.
+std::atomic<int> g_stretchedSleeps{0};
+
+struct IdleSleepStretch
+{
+    IdleSleepStretch() { g_stretchIdleSleeps = true; }
+    ~IdleSleepStretch() { g_stretchIdleSleeps = false; }
+};
+} // namespace
+
+// The condition variables' timed wait on a steady clock, which the reactor's idle sleep goes through.
+extern "C" int pthread_cond_clockwait(pthread_cond_t* cond, pthread_mutex_t* mutex, clockid_t clock,
+                                      const struct timespec* until)
+{
+    typedef int (*Wait)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*);
+    static const Wait wait = reinterpret_cast<Wait>(dlsym(RTLD_NEXT, "pthread_cond_clockwait"));
+    if (g_stretchIdleSleeps.load())
+    {
+        timespec now;
+        clock_gettime(clock, &now);
+        const long long left = (until->tv_sec - now.tv_sec) * 1000000000LL + (until->tv_nsec - now.tv_nsec);
+        // The reactor's 10 ms sleep while it has work stays as it is.
+        if (left > 50000000LL && left <= 100000000LL)
+        {
+            ++g_stretchedSleeps;
+            timespec later = *until;
+            later.tv_sec += 3600;
+            return wait(cond, mutex, clock, &later);
+        }
+    }
+    return wait(cond, mutex, clock, until);
+}
 
 TEST(BlockControlTest, TaskCreatedOnAnIdleDownloaderStartsAtOnce)
 {
     RangePeer peer;
     peer.addFile("i", makeBody(1000));
     Recorder recorder;
+    // Between passes an idle reactor sleeps; a new task must not wait for that. Here the sleep
+    // outlasts the test's patience, so a task that reaches the peer was started by its creation.
+    IdleSleepStretch stretch;
     FileDownloader downloader(quickSettings());
-    // Between passes an idle reactor sleeps 100 ms; a new task must not wait for that. A woken
-    // reactor's task reaches the peer 11-13 ms after it was made (sanitized or not), more on a
-    // loaded machine, so the bound leaves room; a task that waited for the sleep would wait 0-100 ms
-    // more, and the median of nine such waits stays under the bound about once in thirty runs.
-    std::vector<double> waits;
-    for (size_t i = 0; i < 9; ++i)
+    int asleep = 0;
+    for (size_t i = 0; i < 3; ++i)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 + 10 * i));
+        // The reactor is asleep with nothing to do (the count rises with the reactor's lock held,
+        // which a wake-up takes, so one sent from here on ends this sleep).
+        ASSERT_TRUE(waitUntil([&] { return g_stretchedSleeps.load() > asleep; })) << "task " << i;
+        asleep = g_stretchedSleeps.load();
         const size_t before = peer.requests().size();
-        auto created = std::chrono::steady_clock::now();
         downloader.createTask(peer.url("/file/i"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
-        ASSERT_TRUE(waitUntil([&] { return peer.requests().size() > before; }));
-        waits.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count());
+        ASSERT_TRUE(waitUntil([&] { return peer.requests().size() > before; })) << "task " << i;
         ASSERT_TRUE(recorder.waitFor(i + 1));
+        EXPECT_EQ("ok", recorder.endings()[i].kind);
     }
-    std::sort(waits.begin(), waits.end());
-    EXPECT_LT(waits[waits.size() / 2], 0.035);
 }

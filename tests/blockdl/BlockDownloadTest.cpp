@@ -48,7 +48,7 @@ TEST(BlockDownloaderTest, WholeFileAfterHeadInBlocks)
 // One download with the given settings; the endings once one arrived (or after the wait).
 std::vector<Ending> runOne(const FileDownloaderSettings& settings, const std::string& url,
                            Poco::SharedPtr<Poco::MemoryDataStream> buffer, long long start, long long size,
-                           double seconds = 10.0)
+                           double seconds = testwait::kPatienceMs / 1000.0)
 {
     Recorder recorder;
     FileDownloader downloader(settings);
@@ -218,6 +218,11 @@ TEST(BlockDownloaderTest, HopelessAnswersFailTheTaskInBoundedTime)
          "重连次数超过最大限制，连接请求失败"},
         {"/file/missing", {}, "头请求不成功，原因为:Not Found错误码为：404"},
     };
+    // Every time-out lasts longer than the bound, so a task that waited for one fails the bound
+    // however fast the machine, and a loaded machine has the bound's room for the exchanges.
+    FileDownloaderSettings settings = quickSettings();
+    const double bound = testwait::kPatienceMs / 2000.0;
+    settings.readTimeout = settings.writeTimeout = settings.connectTimeout = static_cast<float>(2 * bound);
     for (const Case& c : cases)
     {
         RangePeer peer;
@@ -228,11 +233,11 @@ TEST(BlockDownloaderTest, HopelessAnswersFailTheTaskInBoundedTime)
         }
         LogCapture log;
         auto started = std::chrono::steady_clock::now();
-        std::vector<Ending> endings = runOne(quickSettings(), peer.url(c.path), emptyBuffer(), 0, 0);
+        std::vector<Ending> endings = runOne(settings, peer.url(c.path), emptyBuffer(), 0, 0);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         ASSERT_EQ(1u, endings.size()) << c.path << " " << c.logLine;
         EXPECT_EQ("failed", endings[0].kind) << c.logLine;
-        EXPECT_LT(seconds, 5.0) << c.logLine;
+        EXPECT_LT(seconds, bound) << c.logLine;
         EXPECT_TRUE(log.contains(c.logLine)) << c.logLine;
         // Redirects stop after a bounded number of hops.
         EXPECT_LT(peer.requests().size(), 40u) << c.logLine;
@@ -538,9 +543,8 @@ TEST(BlockDownloaderTest, BigFileArrivesWholeWhileItsPagesAreWarmedAhead)
     // The task's own buffer after a HEAD, and a creator's buffer for a given range.
     for (const Case& c : {Case{0, 0}, Case{4096, static_cast<long long>(size) - 4096}})
     {
-        std::vector<Ending> endings =
-            runOne(settings, peer.url("/file/big"), emptyBuffer(static_cast<unsigned>(c.size)), c.start,
-                   c.size, 30.0);
+        std::vector<Ending> endings = runOne(settings, peer.url("/file/big"),
+                                             emptyBuffer(static_cast<unsigned>(c.size)), c.start, c.size);
         ASSERT_EQ(1u, endings.size());
         EXPECT_EQ("ok", endings[0].kind);
         ASSERT_EQ(size - c.start, endings[0].data.size());

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using namespace blocktest;
 using namespace Poco::Net;
@@ -150,24 +153,47 @@ TEST(BlockNetworkTest, ConnectTimeOutIsFoundWhileOtherSocketsAreBusy)
         Poco::Thread thread;
         auto started = std::chrono::steady_clock::now();
         thread.start(reactor);
-        bool closed = waitUntil([&] { return callback.closes.load() > 0; }, 3.0);
+        bool closed = waitUntil([&] { return callback.closes.load() > 0; });
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         reactor.stop();
         thread.join();
         EXPECT_TRUE(closed);
+        // Found after its time-out, and (with room for a loaded machine) long before a check that
+        // waited for a pass with nothing ready, which never comes here.
         EXPECT_GT(seconds, 0.4);
-        EXPECT_LT(seconds, 2.0);
+        EXPECT_LT(seconds, 20.0);
         EXPECT_GT(busy.count.load(), 10);
     }
     reactor.removeEventHandler(client, observer);
     EXPECT_TRUE(log.contains("HttpAsyncSession::onTimeout：连接超时，连接超时时间为（0.500000秒）,重新连接"));
 }
 
+// The lookup of "slow.test" is held until the test lets it go.
+struct SlowLookup
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+SlowLookup g_slowLookup;
+
+void releaseSlowLookup()
+{
+    std::lock_guard<std::mutex> lock(g_slowLookup.mutex);
+    g_slowLookup.released = true;
+    g_slowLookup.changed.notify_all();
+}
+
 SocketAddress testLookup(const std::string& host, Poco::UInt16 port)
 {
     if (host == "slow.test")
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        std::unique_lock<std::mutex> lock(g_slowLookup.mutex);
+        g_slowLookup.entered = true;
+        g_slowLookup.changed.notify_all();
+        g_slowLookup.changed.wait_for(lock, std::chrono::milliseconds(testwait::kPatienceMs),
+                                      [] { return g_slowLookup.released; });
         return SocketAddress("127.0.0.1", port);
     }
     if (host == "nohost.test")
@@ -190,17 +216,30 @@ TEST(BlockNetworkTest, SlowNameLookupDoesNotHoldUpOtherTransfers)
     std::string body = makeBody(20000);
     peer.addFile("n", body);
     FileDownloaderSettings settings = quickSettings();
-    settings.connectTimeout = 5.0f;
+    // The connect time-out counts the lookup: it leaves room for the held one.
+    settings.connectTimeout = 2.0f * testwait::kPatienceMs / 1000;
     Recorder recorder;
+    {
+        std::lock_guard<std::mutex> lock(g_slowLookup.mutex);
+        g_slowLookup.entered = g_slowLookup.released = false;
+    }
     FileDownloader downloader(settings);
-    auto started = std::chrono::steady_clock::now();
+    // Lets the held lookup go before the downloader waits for it, also when an assertion ends early.
+    std::shared_ptr<void> release(nullptr, [](void*) { releaseSlowLookup(); });
     downloader.createTask("http://slow.test:" + std::to_string(peer.port()) + "/file/n", emptyBuffer(),
                           &recorder, nullptr, 5, 0, 0);
     downloader.createTask("http://nohost.test/file/n", emptyBuffer(), &recorder, nullptr, 5, 0, 0);
     downloader.createTask(peer.url("/file/n"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            std::lock_guard<std::mutex> lock(g_slowLookup.mutex);
+            return g_slowLookup.entered;
+        }));
+    // The other two end while the slow lookup is still held.
     ASSERT_TRUE(recorder.waitFor(2));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 1.5);
+    EXPECT_EQ(2u, recorder.endings().size());
+    releaseSlowLookup();
     ASSERT_TRUE(recorder.waitFor(3));
     std::vector<Ending> endings = recorder.endings();
     std::map<std::string, std::string> kinds;

@@ -1,10 +1,12 @@
 #include "RangePeer.h"
+#include "wait_until.h"
 
 #include <Poco/Base64Encoder.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,6 +125,16 @@ void RangePeer::serve(HttpConnection& connection, int id)
     }
 }
 
+bool RangePeer::send(HttpConnection& connection, const char* data, size_t size)
+{
+    if (!connection.writeAll(data, size))
+    {
+        return false;
+    }
+    m_bytesSent += static_cast<long long>(size);
+    return true;
+}
+
 bool RangePeer::answer(HttpConnection& connection, const Request& request)
 {
     const bool closing = m_closeAfterAnswer.load();
@@ -130,9 +142,9 @@ bool RangePeer::answer(HttpConnection& connection, const Request& request)
     auto simple = [&](int code, const std::string& extra)
     {
         std::string body = "status " + std::to_string(code);
-        return connection.writeAll(statusLine(code) + extra + connectionHeader +
-                                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                                   (request.method == "HEAD" ? "" : body)) &&
+        return send(connection, statusLine(code) + extra + connectionHeader +
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                    (request.method == "HEAD" ? "" : body)) &&
                !closing;
     };
 
@@ -209,8 +221,7 @@ bool RangePeer::answer(HttpConnection& connection, const Request& request)
         if (!file.lastModified.empty() && since != request.headers.end() &&
             since->second == file.lastModified)
         {
-            return connection.writeAll(statusLine(304) + lastModified + connectionHeader + "\r\n") &&
-                   !closing;
+            return send(connection, statusLine(304) + lastModified + connectionHeader + "\r\n") && !closing;
         }
         std::string length = "Content-Length: " + std::to_string(size) + "\r\n";
         if (faulty && fault.kind == Fault::kNoLength)
@@ -221,7 +232,7 @@ bool RangePeer::answer(HttpConnection& connection, const Request& request)
         {
             length = "Content-Length: " + std::to_string(fault.value) + "\r\n";
         }
-        return connection.writeAll(statusLine(200) + lastModified + length + connectionHeader + "\r\n") &&
+        return send(connection, statusLine(200) + lastModified + length + connectionHeader + "\r\n") &&
                !closing;
     }
 
@@ -262,8 +273,7 @@ bool RangePeer::answer(HttpConnection& connection, const Request& request)
     if (faulty && (fault.kind == Fault::kDropAfter || fault.kind == Fault::kStallAfter))
     {
         long long part = std::min(count, fault.value);
-        connection.writeAll(head) &&
-            connection.writeAll(file.body->data() + first, static_cast<size_t>(part));
+        send(connection, head) && send(connection, file.body->data() + first, static_cast<size_t>(part));
         m_bodyBytes += part;
         if (fault.kind == Fault::kStallAfter)
         {
@@ -271,9 +281,8 @@ bool RangePeer::answer(HttpConnection& connection, const Request& request)
         }
         return false;
     }
-    if (!connection.writeAll(head) ||
-        !connection.writeAll(file.body->data() + first, static_cast<size_t>(count)) ||
-        !connection.writeAll(extra))
+    if (!send(connection, head) || !send(connection, file.body->data() + first, static_cast<size_t>(count)) ||
+        !send(connection, extra))
     {
         return false;
     }
@@ -305,7 +314,13 @@ StuckPort::StuckPort()
         connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
         m_fillers.push_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The first filler's handshake puts it in the queue, which is then full; the others' SYNs are
+    // dropped and never answered.
+    pollfd first = {m_fillers[0], POLLOUT, 0};
+    if (poll(&first, 1, testwait::kPatienceMs) != 1)
+    {
+        throw std::runtime_error("StuckPort: the queue's first connection was never accepted");
+    }
 }
 
 StuckPort::~StuckPort()

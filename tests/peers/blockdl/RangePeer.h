@@ -94,10 +94,18 @@ public:
     std::vector<Request> requests() const;
     int connections() const { return m_server.connections(); }
     long long bodyBytesSent() const { return m_bodyBytes.load(); }
+    // Every byte written to the connections, headers included.
+    long long bytesSent() const { return m_bytesSent.load(); }
 
 private:
     void serve(loopback::HttpConnection& connection, int id);
     bool answer(loopback::HttpConnection& connection, const Request& request);
+    // Writes to the connection and counts what was written.
+    bool send(loopback::HttpConnection& connection, const char* data, size_t size);
+    bool send(loopback::HttpConnection& connection, const std::string& text)
+    {
+        return send(connection, text.data(), text.size());
+    }
     bool takeFault(const std::string& name, const std::string& method, Fault& fault);
 
     loopback::LoopbackServer m_server;
@@ -116,6 +124,7 @@ private:
     std::string m_proxyAuthorization;
     std::vector<Request> m_requests;
     std::atomic<long long> m_bodyBytes{0};
+    std::atomic<long long> m_bytesSent{0};
 };
 
 // A port that accepts no connection and answers no SYN: connects to it hang until their time-out.
