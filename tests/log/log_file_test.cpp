@@ -3,6 +3,7 @@
 #include "engine/support_temp_dir.h"
 #include "CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ std::string logContent()
         GTEST_FLAG_SET(death_test_style, "threadsafe");                                                      \
         EXPECT_EXIT(                                                                                         \
             {                                                                                                \
-                alarm(30);                                                                                   \
+                alarm(testwait::kPatienceMs / 1000);                                                         \
                 bool ok = (body)();                                                                          \
                 fflush(stdout);                                                                              \
                 TempDir::removeTree(s_pDir->path());                                                         \
