@@ -73,7 +73,7 @@ protected:
     }
 
     // Takes messages until `count` have arrived (or the time-out).
-    std::vector<Received> receive(NetClient* client, size_t count, int timeoutMs = 5000)
+    std::vector<Received> receive(NetClient* client, size_t count, int timeoutMs = testwait::kPatienceMs)
     {
         std::vector<Received> got;
         waitUntil(
@@ -96,6 +96,15 @@ protected:
     {
         client->send(static_cast<unsigned char>(first), static_cast<unsigned char>(second),
                      nettest::bufferOf(body));
+    }
+
+    // Returns once the reactor has looked at every client's time-outs after this call began: the
+    // neighbour's frame is taken and written in a pass that then looks at the time-outs, and its
+    // echo can only be read in a later pass.
+    void waitForATimeOutCheck(NetClient* neighbour)
+    {
+        sendText(neighbour, 7, 7, "pass");
+        ASSERT_EQ(1u, receive(neighbour, 1).size());
     }
 
     std::unique_ptr<Poco::NetSystem> pool{new Poco::NetSystem()};
@@ -178,14 +187,16 @@ TEST_F(NetClientTest, WrongMagicDropsBufferedInputAndKeepsTheConnection)
         // The good frame behind the bad one is in the same buffered input and goes with it.
         connection->send(gamepeer::rawServerFrame(0x11223344, 8, 1, 1, 1, "abcd") +
                          gamepeer::serverFrame(2, 2, 2, "lost"));
-        // Later frames are read normally; the first of them may still share a read with the bad one.
+        // Later frames are read normally; the first of them may still share a read with the bad one,
+        // so one more follows until one arrives (a late one is taken in the next round).
         std::vector<Received> got;
-        for (int attempt = 0; attempt < 50 && got.empty(); ++attempt)
-        {
-            connection->send(gamepeer::serverFrame(9, 9, 9, "fresh"));
-            got = receive(client, 1, 100);
-        }
-        ASSERT_FALSE(got.empty());
+        ASSERT_TRUE(waitUntil(
+            [&]
+            {
+                connection->send(gamepeer::serverFrame(9, 9, 9, "fresh"));
+                got = receive(client, 1, 100);
+                return !got.empty();
+            }));
         EXPECT_EQ("fresh", got[0].body);
         EXPECT_TRUE(log.contains("magicCode is error : 287454020 != -1860108940 remain[")) << log.text();
     }
@@ -266,7 +277,7 @@ TEST_F(NetClientTest, DataFromAServerThatSpeaksFirstIsKept)
     client->connect("127.0.0.1", peer.port());
     ASSERT_TRUE(client->prepareForPass());
     pollfd readable = {client->getSocket().impl()->sockfd(), POLLIN, 0};
-    ASSERT_EQ(1, poll(&readable, 1, 5000));
+    ASSERT_EQ(1, poll(&readable, 1, testwait::kPatienceMs));
     pool->startAll();
     ASSERT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateConnected; }));
     peer.connection(0)->send(greeting.substr(9));
@@ -279,6 +290,8 @@ TEST_F(NetClientTest, DataFromAServerThatSpeaksFirstIsKept)
 
 TEST_F(NetClientTest, ARefusedConnectIsReportedAtOnceAndNeverAsConnected)
 {
+    // The client's clock stands still: the connect time-out cannot end it, only the refusal.
+    steppedClock();
     gamepeer::RefusedPort refused;
     NetClient* client = makeClient();
     client->connect("127.0.0.1", refused.port());
@@ -289,8 +302,7 @@ TEST_F(NetClientTest, ARefusedConnectIsReportedAtOnceAndNeverAsConnected)
         {
             sawConnected = sawConnected || client->getState() == NetClient::kStateConnected;
             return client->getState() == NetClient::kStateDisconnected;
-        },
-        3000));
+        }));
     EXPECT_FALSE(sawConnected);
 }
 
@@ -321,10 +333,10 @@ TEST_F(NetClientTest, AConnectThatNeverCompletesTimesOutOnTheMonotonicClockDespi
     client->connect("127.0.0.1", hole.port());
     ASSERT_TRUE(waitUntil([&] { return client->isConnectting(); }));
     clock.advance(4.9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NO_FATAL_FAILURE(waitForATimeOutCheck(neighbour));
     EXPECT_EQ(NetClient::kStateConnecting, client->getState());
     clock.advance(0.2);
-    EXPECT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateDisconnected; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return client->getState() == NetClient::kStateDisconnected; }));
     EXPECT_TRUE(log.contains("NetClient::onTimeout:connect timeout(5.000000s)"));
     EXPECT_EQ(NetClient::kStateConnected, neighbour->getState());
 }
@@ -344,13 +356,16 @@ TEST_F(NetClientTest, AStalledPeerTimesOutAPartlyWrittenFrameDespiteABusyNeighbo
     nettest::LogCapture log;
     sendText(client, 1, 1, std::string(12 * 1024 * 1024, 's'));
     // The write timer starts once the socket buffers are full and the frame is written halfway;
-    // the clock moves a second at a time until the time-out closes the connection.
+    // the clock moves a second at a time, each second looked at by the reactor, until the time-out
+    // closes the connection. The few bytes the stalled peer's system still takes put it off only
+    // by a few seconds.
     bool closed = false;
     for (int second = 0; second < 40 && !closed; ++second)
     {
         EXPECT_TRUE(second > 4 || client->getState() == NetClient::kStateConnected);
         clock.advance(1.0);
-        closed = waitUntil([&] { return client->getState() == NetClient::kStateDisconnected; }, 100);
+        ASSERT_NO_FATAL_FAILURE(waitForATimeOutCheck(neighbour));
+        closed = client->getState() == NetClient::kStateDisconnected;
     }
     EXPECT_TRUE(closed);
     EXPECT_TRUE(log.contains("NetClient::onTimeout:write timeout(5.000000s)"));
@@ -418,6 +433,8 @@ TEST_F(NetClientTest, APeerThatKeepsTakingBytesIsNotTimedOutWhileTheSocketStaysF
 
 TEST_F(NetClientTest, QueuedFramesSurviveAReconnectAndACutFrameIsWrittenAgainWhole)
 {
+    // The clock stands still: no time-out ends a connection that is only slow.
+    steppedClock();
     gamepeer::Options stallOptions;
     stallOptions.stall = true;
     stallOptions.receiveBuffer = 4096;
@@ -434,7 +451,11 @@ TEST_F(NetClientTest, QueuedFramesSurviveAReconnectAndACutFrameIsWrittenAgainWho
     }
     sendText(client, 2, 0, big);
     sendText(client, 3, 0, "after");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // "first" has reached the stalled peer whole, and the big frame has begun.
+    std::shared_ptr<Connection> stalledConnection = stalled.connection(0);
+    ASSERT_TRUE(stalledConnection);
+    size_t firstSize = gamepeer::clientFrame(1, 0, "first").size();
+    ASSERT_TRUE(waitUntil([&] { return stalledConnection->unreadBytes() > firstSize; }));
     client->close();
     EXPECT_EQ(NetClient::kStateDisconnected, client->getState());
 
@@ -442,7 +463,7 @@ TEST_F(NetClientTest, QueuedFramesSurviveAReconnectAndACutFrameIsWrittenAgainWho
     client->connect("127.0.0.1", echo.port());
     std::shared_ptr<Connection> connection = echo.connection(0);
     ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->waitFrames(2, 10000));
+    ASSERT_TRUE(connection->waitFrames(2));
     std::vector<gamepeer::ClientFrame> frames = connection->frames();
     ASSERT_EQ(2u, frames.size());
     // "first" went out on the stalled connection; the cut frame starts over on the new one.
@@ -466,34 +487,49 @@ TEST_F(NetClientTest, SmallFramesWrittenTogetherStartOverFromTheOneACloseCut)
     // Small frames leave in groups; a close cuts one group somewhere. After the reconnect the new
     // connection gets the cut frame again whole, then every later one, in order. The frames are
     // more than the socket buffers of the stalled connection can take (up to 4 MiB here).
+    // The clock stands still: no time-out ends a connection that is only slow.
+    steppedClock();
     gamepeer::Options stallOptions;
     stallOptions.stall = true;
     stallOptions.receiveBuffer = 4096;
     GameServerPeer stalled(stallOptions);
     NetClient* client = connected(stalled);
+    std::shared_ptr<Connection> stalledConnection = stalled.connection(0);
+    ASSERT_TRUE(stalledConnection);
     const int count = 60000;
     for (int i = 0; i < count; ++i)
     {
         sendText(client, 1, i & 0xFF, smallFrameBody(i));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The first frame has reached the stalled peer whole.
+    size_t firstSize = gamepeer::clientFrame(1, 0, smallFrameBody(0)).size();
+    ASSERT_TRUE(waitUntil([&] { return stalledConnection->unreadBytes() >= firstSize; }));
     client->close();
 
     GameServerPeer echo;
     client->connect("127.0.0.1", echo.port());
     std::shared_ptr<Connection> connection = echo.connection(0);
     ASSERT_TRUE(connection);
-    std::vector<gamepeer::ClientFrame> frames;
+    // Tens of thousands of frames: each wait is for the next ones, so a slow machine only takes
+    // longer.
     std::string last = "f" + std::to_string(count - 1) + ".";
-    ASSERT_TRUE(waitUntil(
-        [&]
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            frames = connection->frames();
-            return !frames.empty() && frames.back().body.compare(0, last.size(), last) == 0;
-        },
-        20000))
-        << frames.size() << " frames on the new connection";
+    bool lastArrived = false;
+    size_t seen = 0;
+    bool moving = true;
+    while (moving && !lastArrived)
+    {
+        moving = connection->waitFramesUntil(
+            [&](const std::vector<gamepeer::ClientFrame>& got)
+            {
+                lastArrived = !got.empty() && got.back().body.compare(0, last.size(), last) == 0;
+                bool more = got.size() > seen;
+                seen = got.size();
+                return lastArrived || more;
+            });
+    }
+    std::vector<gamepeer::ClientFrame> frames = connection->frames();
+    ASSERT_TRUE(lastArrived) << frames.size() << " frames on the new connection";
+    ASSERT_FALSE(frames.empty());
     int first = std::atoi(frames[0].body.c_str() + 1);
     // Some frames went out on the stalled connection before the cut.
     EXPECT_GT(first, 0);
@@ -586,7 +622,7 @@ TEST_F(NetClientTest, AFrameCutAtTheEndOfTheReceiveBufferIsNotLost)
         stream += soakFrame(i, random, 30);
     }
     peer.connection(0)->sendAsync(stream, Split::Random, 5);
-    std::vector<Received> got = receive(client, count, 10000);
+    std::vector<Received> got = receive(client, count);
     ASSERT_EQ(count, got.size());
     for (unsigned i = 0; i < count; ++i)
     {
@@ -628,7 +664,7 @@ TEST_P(NetReceiveBufferTest, FramesLongerThanTheReceiveBufferArriveBesideShortOn
         }
     }
     peer.connection(0)->sendAsync(stream, Split::Random, bufferSize);
-    std::vector<Received> got = receive(client, count, 10000);
+    std::vector<Received> got = receive(client, count);
     ASSERT_EQ(count, got.size());
     for (unsigned i = 0; i < count; ++i)
     {
@@ -696,22 +732,27 @@ TEST_F(NetClientTest, SoakOfMoreThan64MiBSplitAtRandomPointsArrivesIntact)
     unsigned next = 0;
     size_t bytes = 0;
     bool intact = true;
-    waitUntil(
-        [&]
-        {
-            std::list<Poco::S2CMsg> messages;
-            client->takeReceived(messages);
-            for (Poco::S2CMsg& m : messages)
+    // The stream is long: each wait is for the next messages, so a slow machine only takes longer.
+    bool moving = true;
+    while (moving && next < count && intact)
+    {
+        unsigned before = next;
+        moving = waitUntil(
+            [&]
             {
-                Received r{m.m_header.m_code.m_first, m.m_header.m_code.m_second, m.m_header.m_value,
-                           nettest::unreadBytes(m.m_body)};
-                intact = intact && soakMatches(r, next);
-                bytes += 12 + r.body.size();
-                ++next;
-            }
-            return next >= count || !intact;
-        },
-        60000);
+                std::list<Poco::S2CMsg> messages;
+                client->takeReceived(messages);
+                for (Poco::S2CMsg& m : messages)
+                {
+                    Received r{m.m_header.m_code.m_first, m.m_header.m_code.m_second, m.m_header.m_value,
+                               nettest::unreadBytes(m.m_body)};
+                    intact = intact && soakMatches(r, next);
+                    bytes += 12 + r.body.size();
+                    ++next;
+                }
+                return next > before;
+            });
+    }
     EXPECT_TRUE(intact) << "first bad message " << next - 1;
     EXPECT_EQ(count, next);
     EXPECT_EQ(total, bytes);

@@ -10,13 +10,18 @@
 // completing a connect (a listener whose backlog is full).
 //
 // Header-only; every thread it starts is joined by its destructor. Addresses are 127.0.0.1 only.
+// Its waits are for things expected to happen: they are bounded for a loaded machine.
 #ifndef KESTREL_TESTS_PEERS_GAME_SERVER_PEER_H
 #define KESTREL_TESTS_PEERS_GAME_SERVER_PEER_H
+
+// By its path: the benchmarks include this header without the tests' include directories.
+#include "../../support/wait_until.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -237,14 +242,23 @@ public:
         return m_raw;
     }
 
-    bool waitFrames(size_t count, int timeoutMs = 5000)
+    bool waitFrames(size_t count, int timeoutMs = testwait::kPatienceMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                   [&] { return m_frames.size() >= count; });
     }
 
-    bool waitRawBytes(size_t count, int timeoutMs = 5000)
+    // Waits until `done(frames)` answers true for the frames received so far. It is asked under the
+    // connection's lock, without copying them, so that a long wait does not hold up the reader.
+    template <class F> bool waitFramesUntil(F done, int timeoutMs = testwait::kPatienceMs)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::vector<ClientFrame>& frames = m_frames;
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(frames); });
+    }
+
+    bool waitRawBytes(size_t count, int timeoutMs = testwait::kPatienceMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -252,7 +266,7 @@ public:
     }
 
     // True once the client has closed its side (end of stream or reset).
-    bool waitClientClosed(int timeoutMs = 5000)
+    bool waitClientClosed(int timeoutMs = testwait::kPatienceMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_clientClosed; });
@@ -265,6 +279,12 @@ public:
     }
 
     int fd() const { return m_fd; }
+    // Bytes that have arrived and wait unread in the socket (all of them on a stalled connection).
+    size_t unreadBytes() const
+    {
+        int n = 0;
+        return ::ioctl(m_fd, FIONREAD, &n) == 0 && n > 0 ? size_t(n) : 0;
+    }
     // Bytes the connection has written so far.
     size_t bytesSent() const { return m_bytesSent.load(); }
 
@@ -323,20 +343,24 @@ private:
                 m_frames.insert(m_frames.end(), parsed.begin(), parsed.end());
                 m_changed.notify_all();
             }
+            // The replies to one read leave in one write: a write per small frame would make the
+            // peer, not the client, the slow end of a stream.
+            std::string replies;
             for (const ClientFrame& frame : parsed)
             {
                 if (m_options.script)
                 {
-                    std::string reply = m_options.script(frame);
-                    if (!reply.empty())
-                    {
-                        send(reply);
-                    }
+                    replies += m_options.script(frame);
                 }
                 else if (m_options.echo)
                 {
-                    send(serverFrame(frame.first, frame.second, uint16_t(frame.body.size()), frame.body));
+                    uint16_t size = uint16_t(frame.body.size());
+                    replies += serverFrame(frame.first, frame.second, size, frame.body);
                 }
+            }
+            if (!replies.empty())
+            {
+                send(replies);
             }
         }
     }
@@ -415,7 +439,25 @@ public:
                 ::connect(filler, reinterpret_cast<sockaddr*>(&to), sizeof(to));
                 m_fillers.push_back(filler);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The backlog is full once a filler is connected (it becomes writable); until then the
+            // connect under test could take its place.
+            bool filled = testwait::waitUntil(
+                [&]
+                {
+                    for (int filler : m_fillers)
+                    {
+                        pollfd fd = {filler, POLLOUT, 0};
+                        if (::poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT) && !(fd.revents & POLLERR))
+                        {
+                            return true;
+                        }
+                    }
+                    return false;
+                });
+            if (!filled)
+            {
+                throw std::runtime_error("game server peer: the backlog does not fill");
+            }
             return;
         }
         if (pipe(m_wake) != 0)
@@ -449,7 +491,7 @@ public:
     uint16_t port() const { return m_port; }
 
     // The index-th accepted connection, waiting for it; null after the time-out.
-    std::shared_ptr<Connection> connection(size_t index, int timeoutMs = 5000)
+    std::shared_ptr<Connection> connection(size_t index, int timeoutMs = testwait::kPatienceMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -463,7 +505,7 @@ public:
         return m_connections.size();
     }
 
-    bool waitConnections(size_t count, int timeoutMs = 5000)
+    bool waitConnections(size_t count, int timeoutMs = testwait::kPatienceMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
