@@ -13,6 +13,10 @@ using namespace downloadertest;
 namespace
 {
 
+// Tens of MiB through a sanitized build on a loaded machine can take minutes: the wait is for the
+// body to arrive, never a rate it must reach.
+const double kBigBodyPatience = 4 * testwait::kPatienceMs / 1000.0;
+
 TEST_F(DownloaderTest, LargeBodiesArriveWholeThroughFramesThatPauseThem)
 {
     std::string whole = patternBytes(3 * 1024 * 1024 + 17);
@@ -174,7 +178,7 @@ TEST_F(DownloaderTest, ABodyOfSixtyFourMiBReachesLuaWholeAndItsBufferGoesAfterTh
     std::string body = patternBytes(64 * 1024 * 1024 + 5);
     peer->addFile("f", body);
     Poco::Int64 id = get("f", peer->url("/file/f"));
-    ASSERT_TRUE(pumpUntilResults(1, 120.0));
+    ASSERT_TRUE(pumpUntilResults(1, kBigBodyPatience));
     ASSERT_EQ("successed", result(0).status) << result(0).data;
     EXPECT_TRUE(result(0).data == body) << result(0).data.size() << " bytes";
     EXPECT_TRUE(downloader->findTask(id).isNull());
@@ -192,7 +196,7 @@ TEST_F(DownloaderTest, OnceTheLastBodyIsHandedOverItsBufferGoesBackToTheSystem)
     cocos2d::CCProcessHeap::releaseFreeMemory();
     size_t before = cocos2d::CCProcessHeap::residentBytes();
     get("f", peer->url("/file/f"));
-    ASSERT_TRUE(pumpUntilResults(1, 120.0));
+    ASSERT_TRUE(pumpUntilResults(1, kBigBodyPatience));
     // Lua holds the body's string; the buffer it was copied from and the blocks the buffer grew
     // through are gone from the process.
     size_t after = cocos2d::CCProcessHeap::residentBytes();

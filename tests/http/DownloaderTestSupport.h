@@ -12,6 +12,7 @@
 #include "platform/CCProcessHeap.h"
 #include "wait_until.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,13 +22,20 @@
 namespace downloadertest
 {
 
-// Bytes of every value, zeros included, so that a body cut at a zero or shifted shows.
+// Bytes of every value, zeros included, so that a body cut at a zero or shifted shows. Byte i is
+// (i * 7 + i / 251) & 0xff, which repeats every 251 * 256 bytes: one period is computed and the rest
+// copied, since the tests' unoptimised (and sanitized) code would take long over tens of MiB.
 inline std::string patternBytes(size_t size)
 {
+    const size_t period = 251 * 256;
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < size && i < period; ++i)
     {
         bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    }
+    for (size_t done = period; done < size; done *= 2)
+    {
+        bytes.replace(done, std::min(done, size - done), bytes, 0, std::min(done, size - done));
     }
     return bytes;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using cocos2d::TaskBody;
@@ -11,12 +12,20 @@ using cocos2d::TaskBody;
 namespace
 {
 
+// Byte i is (i * 13 + i / 509) & 0xff, which repeats every 509 * 256 bytes: one period is computed
+// and the rest copied, since the tests' unoptimised (and sanitized) code would take long over tens of
+// MiB.
 std::string pattern(size_t size)
 {
+    const size_t period = 509 * 256;
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
+    for (size_t i = 0; i < size && i < period; ++i)
     {
         bytes[i] = static_cast<char>((i * 13 + i / 509) & 0xff);
+    }
+    for (size_t done = period; done < size; done *= 2)
+    {
+        bytes.replace(done, std::min(done, size - done), bytes, 0, std::min(done, size - done));
     }
     return bytes;
 }
