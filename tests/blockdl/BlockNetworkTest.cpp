@@ -65,7 +65,7 @@ TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
     const size_t kTicks = 12;
     std::vector<double> crossed;
     while (recorder.endings().empty() && crossed.size() < kTicks &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(8))
+           std::chrono::steady_clock::now() - started < std::chrono::milliseconds(testwait::kPatienceMs))
     {
         Poco::Int64 used = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - usedBefore;
         double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

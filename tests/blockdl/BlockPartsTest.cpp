@@ -15,10 +15,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 using namespace Poco;
 using namespace Poco::Net;
@@ -478,6 +487,59 @@ TEST(BlockPageWarmerTest, MakesTheRangesPresentAndLeavesTheirBytesAlone)
     munmap(base, size);
 }
 
+namespace
+{
+// Holds the page warmer's populate calls while armed, until a thread is joined: a warmer's
+// destructor asks its threads to stop before it joins them, so a call held here returns only once
+// the stop was asked for, however the threads are scheduled.
+struct PopulateGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool open = false;
+    int calls = 0;
+    int failures = 0;
+};
+PopulateGate g_populate;
+} // namespace
+
+extern "C" int madvise(void* address, size_t length, int advice)
+{
+    typedef int (*Call)(void*, size_t, int);
+    static const Call call = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "madvise"));
+    const int result = call(address, length, advice);
+    if (advice == MADV_POPULATE_WRITE)
+    {
+        const int error = errno;
+        std::unique_lock<std::mutex> lock(g_populate.mutex);
+        if (g_populate.armed)
+        {
+            ++g_populate.calls;
+            g_populate.failures += result != 0;
+            g_populate.changed.notify_all();
+            g_populate.changed.wait(lock, [] { return g_populate.open; });
+        }
+        errno = error;
+    }
+    return result;
+}
+
+extern "C" int pthread_join(pthread_t thread, void** value)
+{
+    typedef int (*Call)(pthread_t, void**);
+    static const Call call = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "pthread_join"));
+    {
+        std::lock_guard<std::mutex> lock(g_populate.mutex);
+        if (g_populate.armed)
+        {
+            g_populate.open = true;
+            g_populate.changed.notify_all();
+        }
+    }
+    return call(thread, value);
+}
+
 TEST(BlockPageWarmerTest, StopsWhenDestroyedBeforeItIsDone)
 {
     // 1 GiB: a warmer that kept going after its destruction was asked for would make it all present.
@@ -485,14 +547,28 @@ TEST(BlockPageWarmerTest, StopsWhenDestroyedBeforeItIsDone)
     unsigned char* base = static_cast<unsigned char*>(
         mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
     ASSERT_NE(MAP_FAILED, static_cast<void*>(base));
-    auto started = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(g_populate.mutex);
+        g_populate.armed = true;
+        g_populate.open = false;
+        g_populate.calls = g_populate.failures = 0;
+    }
+    int calls;
     {
         PageWarmer warmer(base, {{0, static_cast<UInt32>(size)}});
-        ASSERT_TRUE(blocktest::waitUntil([&] { return warmer.warmedChunks() > 0; }));
+        // The warmer's one thread made its first chunk present and is held before the next.
+        std::unique_lock<std::mutex> lock(g_populate.mutex);
+        EXPECT_TRUE(g_populate.changed.wait_for(lock, std::chrono::milliseconds(testwait::kPatienceMs),
+                                                [] { return g_populate.calls > 0; }));
     }
-    // The residency below is the check that it stopped; the time only catches a destructor that
-    // hangs, with room for a loaded machine's slow first chunk.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(testwait::kPatienceMs));
+    {
+        std::lock_guard<std::mutex> lock(g_populate.mutex);
+        g_populate.armed = false;
+        calls = g_populate.calls;
+        EXPECT_EQ(0, g_populate.failures);
+    }
+    // No populate call began after the stop was asked for: only the held one was made.
+    EXPECT_EQ(1, calls);
     EXPECT_LT(residentPages(base, size), size / static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 2);
     munmap(base, size);
 }
