@@ -20,13 +20,6 @@ using rangepeer::RangePeer;
 namespace
 {
 
-FileDownloaderSettings patientSettings()
-{
-    FileDownloaderSettings settings = quickSettings();
-    settings.readTimeout = 4.0f;
-    return settings;
-}
-
 size_t getCount(const RangePeer& peer)
 {
     return ranges(peer).size();
@@ -39,7 +32,7 @@ TEST(BlockControlTest, CancelOfARunningTaskIsReportedOnce)
     peer.addFault("c", Fault{Fault::kStallAfter, 100, "GET"});
     Recorder recorder;
     LogCapture log;
-    FileDownloader downloader(patientSettings());
+    FileDownloader downloader(quickSettings());
     FileDownloadTask* task =
         downloader.createTask(peer.url("/file/c"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
     const std::string name = task->getDebugString();
@@ -160,7 +153,7 @@ TEST(BlockControlTest, SuspendedBlocksContinueFromTheirPositions)
     peer.addFault("s", Fault{Fault::kStallAfter, 1000, "GET"});
     Recorder recorder;
     LogCapture log;
-    FileDownloaderSettings settings = patientSettings();
+    FileDownloaderSettings settings = quickSettings();
     settings.blockSize = 100000;
     FileDownloader downloader(settings);
     Poco::RateLimiter& limiter = Poco::RateLimiter::getSingleton();
@@ -216,7 +209,7 @@ TEST(BlockControlTest, SmallerPriorityAndThenNewerTaskRunFirst)
     {
         peer.addFile(name, makeBody(2000));
     }
-    FileDownloaderSettings settings = patientSettings();
+    FileDownloaderSettings settings = quickSettings();
     settings.maxConnectionCount = 1;
     Recorder recorder;
     FileDownloader downloader(settings);
@@ -251,7 +244,7 @@ TEST(BlockControlTest, BackgroundTaskWaitsForNormalOnes)
     peer.addFault("bg", Fault{Fault::kStallAfter, 1000, "GET"});
     Recorder recorder;
     LogCapture log;
-    FileDownloader downloader(patientSettings());
+    FileDownloader downloader(quickSettings());
     FileDownloadTask* background =
         downloader.createTask(peer.url("/file/bg"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);
     const std::string name = background->getDebugString();
@@ -302,7 +295,7 @@ TEST(BlockControlTest, ResumeOnlyLowersThePriority)
     peer.addFault("q", Fault{Fault::kStallAfter, 10, "GET"});
     Recorder recorder;
     LogCapture log;
-    FileDownloader downloader(patientSettings());
+    FileDownloader downloader(quickSettings());
     FileDownloadTask* task =
         downloader.createTask(peer.url("/file/q"), emptyBuffer(), &recorder, nullptr, 3, 0, 0);
     downloader.resumeTask(task, 7);
@@ -320,16 +313,15 @@ TEST(BlockControlTest, ResumeOnlyLowersThePriority)
 TEST(BlockControlTest, EndingTheDownloaderReportsNothing)
 {
     RangePeer peer;
-    // The stalled answers and the read time-out last far longer than ending the downloader may take.
-    peer.setHoldLimit(4.0 * testwait::kPatienceMs / 1000);
     peer.addFile("e", makeBody(300000));
     for (int i = 0; i < 3; ++i)
     {
         peer.addFault("e", Fault{Fault::kStallAfter, 100, "GET"});
     }
     Recorder recorder;
-    FileDownloaderSettings settings = patientSettings();
-    settings.readTimeout = 4.0f * testwait::kPatienceMs / 1000;
+    // The stalled answers and the read time-out last far longer than ending the downloader may take.
+    const FileDownloaderSettings settings = quickSettings();
+    ASSERT_GT(settings.readTimeout, testwait::kPatienceMs / 1000.0);
     std::unique_ptr<FileDownloader> downloader(new FileDownloader(settings));
     downloader->createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 5, 0, 0);
     downloader->createTask(peer.url("/file/e"), emptyBuffer(), &recorder, nullptr, 90, 0, 0);

@@ -150,7 +150,7 @@ TEST(BlockDownloaderTest, FaultyAnswersAreRetried)
         {Fault{Fault::kWrongContentRange, 500, "GET"},
          "请求的分段跟服务器下发的不匹配，服务器下发的开始位置（"},
         {Fault{Fault::kStallAfter, 100, "GET"},
-         "HttpAsyncSession::onTimeout：读取数据超时，读取超时时间为（1.000000秒）,重新连接"},
+         "HttpAsyncSession::onTimeout：读取数据超时，读取超时时间为（5.000000秒）,重新连接"},
         {Fault{Fault::kExtraBytes, 5000, "GET"}, nullptr},
         {Fault{Fault::kStatus, 500, "GET"}, "请求头不成功，原因为:Internal Server Error错误码为：500"},
         {Fault{Fault::kDropBeforeAnswer, 0, "GET"}, "读取了0个字节"},
@@ -163,13 +163,18 @@ TEST(BlockDownloaderTest, FaultyAnswersAreRetried)
     for (const Case& c : cases)
     {
         RangePeer peer;
-        peer.setHoldLimit(3.0);
         peer.addFile("f", body);
         peer.addFile("g", body);
         // The second block's range does not start at 0, so a 200 answer cannot fit it.
         peer.addFault("f", c.fault);
         FileDownloaderSettings settings = quickSettings();
         settings.blockSize = 50000;
+        if (c.fault.kind == Fault::kStallAfter)
+        {
+            // Only the read time-out finds the stall: short for the test, yet seconds beyond a
+            // healthy read on a loaded machine (which a reconnect would mend as well).
+            settings.readTimeout = 5.0f;
+        }
         const std::string name = c.logLine ? c.logLine : "extra bytes";
         LogCapture log;
         Recorder recorder;
@@ -220,9 +225,10 @@ TEST(BlockDownloaderTest, HopelessAnswersFailTheTaskInBoundedTime)
     };
     // Every time-out lasts longer than the bound, so a task that waited for one fails the bound
     // however fast the machine, and a loaded machine has the bound's room for the exchanges.
-    FileDownloaderSettings settings = quickSettings();
+    const FileDownloaderSettings settings = quickSettings();
     const double bound = testwait::kPatienceMs / 2000.0;
-    settings.readTimeout = settings.writeTimeout = settings.connectTimeout = static_cast<float>(2 * bound);
+    ASSERT_GT(settings.readTimeout, bound);
+    ASSERT_GT(settings.connectTimeout, bound);
     for (const Case& c : cases)
     {
         RangePeer peer;

@@ -119,13 +119,14 @@ inline std::string makeBody(size_t size, unsigned int seed = 2463534242u)
     return body;
 }
 
-// Settings that keep failures quick.
+// Settings that keep failures quick: few reconnects. The time-outs outlast any step of a loaded
+// machine, so that a healthy transfer never meets one; a test that means to meet one sets its own.
 inline Poco::FileDownloaderSettings quickSettings()
 {
     Poco::FileDownloaderSettings settings;
-    settings.readTimeout = 1.0f;
-    settings.writeTimeout = 1.0f;
-    settings.connectTimeout = 1.0f;
+    settings.readTimeout = 2.0f * testwait::kPatienceMs / 1000;
+    settings.writeTimeout = 2.0f * testwait::kPatienceMs / 1000;
+    settings.connectTimeout = 2.0f * testwait::kPatienceMs / 1000;
     settings.maxReconnectCount = 3;
     settings.reactorTimeout = 0.2f;
     return settings;

@@ -110,7 +110,8 @@ private:
 
     loopback::LoopbackServer m_server;
     std::atomic<bool> m_closeAfterAnswer{false};
-    double m_holdLimit = 5.0;
+    // Stalled answers wait for a release far longer than a loaded machine's steps take.
+    double m_holdLimit = 300.0;
 
     mutable std::mutex m_mutex;
     loopback::ReleaseGate m_gate;
