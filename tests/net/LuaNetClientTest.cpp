@@ -212,8 +212,9 @@ TEST_F(NetLuaClientTest, CollectingAClientClosesItAndSilencesItsHandlers)
     Poco::NetReactor* reactor = clientOf("c")->getReactor();
     ASSERT_EQ(1u, reactor->getClientCount());
     run("c = nil; collectgarbage(); collectgarbage()");
-    EXPECT_TRUE(peer.connection(0)->waitClientClosed());
     EXPECT_EQ(0u, reactor->getClientCount());
+    // A reactor pass that held the client when it was collected leaves the close to a frame.
+    EXPECT_TRUE(pumpUntil([&] { return peer.connection(0)->clientClosed(); }));
     peer.connection(0)->send(gamepeer::serverFrame(1, 1, 1, "late"));
     for (int i = 0; i < 20; ++i)
     {
@@ -246,7 +247,7 @@ TEST_F(NetLuaClientTest, AHandlerThatCollectsItsClientEndsTheDeliveryOfTheFrame)
         EXPECT_FALSE(log.contains("does not reference a Lua function")) << log.text();
     }
     EXPECT_EQ("s2,m1", events());
-    EXPECT_TRUE(peer.connection(0)->waitClientClosed());
+    EXPECT_TRUE(pumpUntil([&] { return peer.connection(0)->clientClosed(); }));
     client->release();
 }
 
@@ -259,10 +260,11 @@ TEST_F(NetLuaClientTest, ClosingTheLuaStateClosesEveryClientAndANewStateStartsAf
 
     // As the restart of the Lua world does: the pool and its threads survive.
     stack->close();
-    EXPECT_TRUE(peer.connection(0)->waitClientClosed());
-    EXPECT_TRUE(peer.connection(1)->waitClientClosed());
     EXPECT_EQ(0u, reactor->getClientCount());
     EXPECT_TRUE(reactor->isRunning());
+    // A reactor pass that held a client when it was collected leaves its close to a frame.
+    EXPECT_TRUE(
+        pumpUntil([&] { return peer.connection(0)->clientClosed() && peer.connection(1)->clientClosed(); }));
     for (int i = 0; i < 5; ++i)
     {
         nettest::tick();
