@@ -267,7 +267,8 @@ TEST(BlockControlTest, UserSuspendedBackgroundTaskStaysSuspended)
     RangePeer peer;
     std::string body = makeBody(30000);
     peer.addFile("u", body);
-    peer.addFault("u", Fault{Fault::kDelay, 300, "HEAD"});
+    // The task cannot end before the test suspends it.
+    peer.addFault("u", Fault{Fault::kHold, 0, "HEAD"});
     Recorder recorder;
     FileDownloader downloader(quickSettings());
     FileDownloadTask* task =
@@ -279,6 +280,7 @@ TEST(BlockControlTest, UserSuspendedBackgroundTaskStaysSuspended)
     Poco::Thread::sleep(300);
     EXPECT_EQ(FileDownloadTask::kSuspended, task->getTaskState());
     EXPECT_TRUE(recorder.endings().empty());
+    peer.release();
     // Resumed with a normal priority, it counts as a normal task until it ends.
     downloader.resumeTask(task, 5);
     EXPECT_EQ(1, downloader.getNormalTaskCount());

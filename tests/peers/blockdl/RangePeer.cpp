@@ -199,9 +199,9 @@ bool RangePeer::answer(HttpConnection& connection, const Request& request)
     }
     Fault fault{Fault::kStatus, 0, ""};
     bool faulty = takeFault(name, request.method, fault);
-    if (faulty && fault.kind == Fault::kDelay)
+    if (faulty && fault.kind == Fault::kHold)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(fault.value));
+        m_gate.waitPast(0, m_holdLimit);
         faulty = takeFault(name, request.method, fault);
     }
     if (faulty && fault.kind == Fault::kDropBeforeAnswer)

@@ -57,8 +57,8 @@ struct Fault
         kLength,
         // Answers 200 with the whole file, ignoring the range.
         kIgnoreRange,
-        // Waits `value` milliseconds before answering.
-        kDelay,
+        // Answers only once the peer was released (or after the hold limit).
+        kHold,
         // A header field of `value` bytes.
         kLongHeader
     };
