@@ -175,12 +175,16 @@ TEST_F(DownloaderTest, BodiesFinishedTogetherReachLuaOnePerFrameInOrderWhenTheHa
 
 TEST_F(DownloaderTest, ABodyOfSixtyFourMiBReachesLuaWholeAndItsBufferGoesAfterTheCall)
 {
-    std::string body = patternBytes(64 * 1024 * 1024 + 5);
+    // The peer serves the test's own copy, and the result is read out of Lua once: every copy of
+    // 64 MiB costs seconds in a sanitized build on a loaded machine.
+    std::shared_ptr<const std::string> body =
+        std::make_shared<const std::string>(patternBytes(64 * 1024 * 1024 + 5));
     peer->addFile("f", body);
     Poco::Int64 id = get("f", peer->url("/file/f"));
     ASSERT_TRUE(pumpUntilResults(1, kBigBodyPatience));
-    ASSERT_EQ("successed", result(0).status) << result(0).data;
-    EXPECT_TRUE(result(0).data == body) << result(0).data.size() << " bytes";
+    Result r = result(0);
+    ASSERT_EQ("successed", r.status) << r.data;
+    EXPECT_TRUE(r.data == *body) << r.data.size() << " bytes";
     EXPECT_TRUE(downloader->findTask(id).isNull());
 }
 
