@@ -549,8 +549,11 @@ TEST(BlockDownloaderTest, BigFileArrivesWholeWhileItsPagesAreWarmedAhead)
     // The task's own buffer after a HEAD, and a creator's buffer for a given range.
     for (const Case& c : {Case{0, 0}, Case{4096, static_cast<long long>(size) - 4096}})
     {
-        std::vector<Ending> endings = runOne(settings, peer.url("/file/big"),
-                                             emptyBuffer(static_cast<unsigned>(c.size)), c.start, c.size);
+        // 33 MiB through the sanitizers on a loaded machine, beside the warmer's own threads: a
+        // minute is not enough there.
+        std::vector<Ending> endings =
+            runOne(settings, peer.url("/file/big"), emptyBuffer(static_cast<unsigned>(c.size)), c.start,
+                   c.size, 2.0 * testwait::kPatienceMs / 1000);
         ASSERT_EQ(1u, endings.size());
         EXPECT_EQ("ok", endings[0].kind);
         ASSERT_EQ(size - c.start, endings[0].data.size());

@@ -108,13 +108,16 @@ private:
 inline std::string makeBody(size_t size, unsigned int seed = 2463534242u)
 {
     std::string body(size, '\0');
+    // Written through a plain pointer: the tests' code is not optimised, and a big file's bytes
+    // would otherwise each cost a call.
+    char* out = size ? &body[0] : nullptr;
     unsigned int state = seed;
     for (size_t i = 0; i < size; ++i)
     {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        body[i] = static_cast<char>(state);
+        out[i] = static_cast<char>(state);
     }
     return body;
 }
