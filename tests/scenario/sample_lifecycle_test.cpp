@@ -2,6 +2,7 @@
 // drawn, and the lifecycle reaches the Lua globals in the order and number a phone would call them.
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "CCClock.h"
 #include "cocos2d.h"
 #include "scenario_support.h"
 #include "text_input_node/CCIMEDispatcher.h"
@@ -29,6 +30,23 @@ bool near(const ccColor4B& c, int r, int g, int b)
     return abs(c.r - r) <= 12 && abs(c.g - g) <= 12 && abs(c.b - b) <= 12;
 }
 
+// The game on a clock of the test's: the wait for each next frame moves the clock by that wait, so
+// every frame lasts exactly the game's animation interval however long the machine takes to draw
+// it (with the system clock, a frame late on a loaded machine flung the particles across the
+// squares).
+class SteppedApp : public AppDelegate
+{
+public:
+    SteppedApp() { CCClock::setCurrent(&m_clock); }
+    ~SteppedApp() { CCClock::setCurrent(NULL); }
+
+protected:
+    void sleepFor(double seconds) override { m_clock.advance(seconds); }
+
+private:
+    CCManualClock m_clock;
+};
+
 TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
 {
     scenario::GameGuard release;
@@ -45,7 +63,7 @@ TEST(SampleGame, RendersItsSceneAndFollowsTheLifecycle)
     CCEGLView::setStartupOptions(true, 480, 320);
 
     {
-        AppDelegate app;
+        SteppedApp app;
         ASSERT_TRUE(CCEGLView::sharedOpenGLView() != NULL);
         AppController controller;
         app.setMaxFrames(5);
