@@ -1,5 +1,6 @@
 // Time-outs, name lookups and the rate limiter on real sockets.
 #include "BlockTestSupport.h"
+#include "CCClock.h"
 #include "HttpAsyncSession.h"
 #include "RateLimiter.h"
 
@@ -40,8 +41,24 @@ double otherThreadsCpu()
     return cpuSeconds(RUSAGE_SELF) - cpuSeconds(RUSAGE_THREAD);
 }
 
+// A clock that only moves when the test steps it; the reactor thread reads it.
+class SteppedClock : public cocos2d::CCClock
+{
+public:
+    SteppedClock() { cocos2d::CCClock::setCurrent(this); }
+    ~SteppedClock() { cocos2d::CCClock::setCurrent(NULL); }
+    double now() override { return m_now.load(); }
+    void advance(double seconds) { m_now.store(m_now.load() + seconds); }
+
+private:
+    std::atomic<double> m_now{1000.0};
+};
+
 TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
 {
+    // The limiter ticks on the host's clock, stepped here one tick at a time: what each tick lets
+    // through is counted exactly, however late the reactor thread runs on a busy machine.
+    SteppedClock clock;
     const Poco::Int64 limit = 400000;
     RangePeer peer;
     std::string body = makeBody(1400000);
@@ -54,52 +71,44 @@ TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
     Poco::RateLimiter& limiter = Poco::RateLimiter::getSingleton();
     limiter.SetLimit(Poco::RateLimiter::RECEIVE, limit);
     const Poco::Int64 usedBefore = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE);
-    const double cpuBefore = otherThreadsCpu();
-    auto started = std::chrono::steady_clock::now();
+    auto used = [&] { return limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - usedBefore; };
     downloader.createTask(peer.url("/file/l"), emptyBuffer(1400000), &recorder, nullptr, 5, 0, 1400000);
 
-    // Each tick lets a quarter of the limit through at once. The running total passes the middle
-    // of step k + 1 at tick k: the rate is the median of the slopes between those moments (ticks 1
-    // to 12, close to three seconds), which one late tick on a busy machine does not throw off.
+    // Each tick lets a quarter of the limit through: after the first share and k ticks the
+    // transfer, which wants more, has taken exactly k + 1 quarters, and not a byte more until the
+    // next tick.
     const Poco::Int64 step = limit / 4;
-    const size_t kTicks = 12;
-    std::vector<double> crossed;
-    while (recorder.endings().empty() && crossed.size() < kTicks &&
-           std::chrono::steady_clock::now() - started < std::chrono::milliseconds(testwait::kPatienceMs))
+    ASSERT_TRUE(waitUntil([&] { return used() >= step; })) << used() << " bytes";
+    const double cpuBefore = otherThreadsCpu();
+    auto started = std::chrono::steady_clock::now();
+    const int kTicks = 12;
+    for (int tick = 1; tick <= kTicks; ++tick)
     {
-        Poco::Int64 used = limiter.GetUsedBytes(Poco::RateLimiter::RECEIVE) - usedBefore;
-        double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        while (crossed.size() < kTicks &&
-               used >= static_cast<Poco::Int64>(crossed.size() + 1) * step + step / 2)
-        {
-            crossed.push_back(now);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        EXPECT_EQ(step * tick, used()) << "before tick " << tick;
+        clock.advance(Poco::RateLimiter::kTickMs / 1000.0);
+        ASSERT_TRUE(waitUntil([&] { return used() >= step * (tick + 1); }))
+            << "tick " << tick << ": " << used() << " bytes";
     }
-    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(step * (kTicks + 1), used());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double cpu = otherThreadsCpu() - cpuBefore;
+    // 1.3 MB of the 1.4 MB file have been let through: it cannot be done yet.
+    EXPECT_TRUE(recorder.endings().empty());
+    // Between ticks the reactor waits for the clock with nothing to do: sockets without allowance
+    // are parked until the next tick, not polled in a loop.
+    printf("limiter: cpu %.3f s in %.3f s over %d ticks\n", cpu, wall, kTicks);
+    EXPECT_LT(cpu, 0.2 * wall) << "cpu " << cpu << " s in " << wall << " s";
+
+    // The rest comes with the next ticks.
+    for (int tick = kTicks + 1; tick <= kTicks + 4 && recorder.endings().empty(); ++tick)
+    {
+        clock.advance(Poco::RateLimiter::kTickMs / 1000.0);
+        waitUntil([&] { return used() >= step * (tick + 1) || !recorder.endings().empty(); });
+    }
+    ASSERT_TRUE(recorder.waitFor(1));
     limiter.SetLimit(Poco::RateLimiter::RECEIVE, 0);
     EXPECT_EQ("ok", recorder.endings()[0].kind);
     EXPECT_TRUE(recorder.endings()[0].data == body);
-    ASSERT_EQ(kTicks, crossed.size());
-    std::vector<double> slopes;
-    for (size_t i = 0; i < crossed.size(); ++i)
-    {
-        for (size_t j = i + 1; j < crossed.size(); ++j)
-        {
-            slopes.push_back((j - i) * step / (crossed[j] - crossed[i]));
-        }
-    }
-    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
-    double rate = slopes[slopes.size() / 2];
-    printf("limiter: measured %.0f B/s against %lld B/s over %.2f s; cpu %.3f s in %.3f s\n", rate,
-           static_cast<long long>(limit), crossed.back() - crossed.front(), cpu, wall);
-    EXPECT_NEAR(1.0, rate / limit, 0.05) << "measured " << rate << " B/s";
-    // The whole file takes about 1.4 MB / 400 kB/s, less the first share.
-    EXPECT_GT(wall, 2.9);
-    // Sockets without allowance are parked until the next tick, not polled in a loop.
-    EXPECT_LT(cpu, 0.2 * wall) << "cpu " << cpu << " s in " << wall << " s";
 }
 
 // Accepts a notification and counts it; never reads the socket.

@@ -1,5 +1,6 @@
 #include "FileDownloader.h"
 
+#include "CCClock.h"
 #include "CCCommon.h"
 #include "RateLimiter.h"
 
@@ -42,7 +43,7 @@ FileDownloader::FileDownloader(const FileDownloaderSettings& settings)
     {
         m_pOwnedLimiter = new RateLimiter();
     }
-    m_nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(RateLimiter::kTickMs);
+    m_dNextTick = cocos2d::CCClock::current()->now() + RateLimiter::kTickMs / 1000.0;
     m_pReactor = new Net::SocketCustomReactor(this);
     m_pPool = new Net::HttpSessionPool(settings.maxConnectionCount, settings.maxReconnectCount,
                                        settings.writeTimeout, settings.readTimeout, settings.connectTimeout,
@@ -415,24 +416,24 @@ void FileDownloader::tick(bool lookingUp)
     Timespan::TimeDiff wait = static_cast<Timespan::TimeDiff>(m_reactorTimeout * 1000 * 1000);
     if (m_pOwnedLimiter)
     {
-        std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-        const std::chrono::milliseconds period(RateLimiter::kTickMs);
+        // The host's clock, like the sessions' time-outs: a test steps the limiter's ticks itself.
+        const double now = cocos2d::CCClock::current()->now();
+        const double period = RateLimiter::kTickMs / 1000.0;
         int due = 0;
-        while (now >= m_nextTick && due < 8)
+        while (now >= m_dNextTick && due < 8)
         {
             m_pOwnedLimiter->OnTimer();
-            m_nextTick += period;
+            m_dNextTick += period;
             ++due;
         }
-        if (now >= m_nextTick)
+        if (now >= m_dNextTick)
         {
-            m_nextTick = now + period;
+            m_dNextTick = now + period;
         }
         // While a limit applies, parked sockets wait for the next tick: select no longer than that.
         if (m_pOwnedLimiter->GetLimit(0) > 0 || m_pOwnedLimiter->GetLimit(1) > 0)
         {
-            Timespan::TimeDiff untilTick =
-                std::chrono::duration_cast<std::chrono::microseconds>(m_nextTick - now).count();
+            Timespan::TimeDiff untilTick = static_cast<Timespan::TimeDiff>((m_dNextTick - now) * 1e6);
             wait = std::min(wait, std::max<Timespan::TimeDiff>(untilTick, 1000));
         }
     }

@@ -121,7 +121,8 @@ private:
     // Ended tasks, destroyed at the end of the update step that ended them (reactor thread).
     std::vector<FileDownloadTask*> m_finished;
     RateLimiter* m_pOwnedLimiter;
-    std::chrono::steady_clock::time_point m_nextTick;
+    // When the rate limiter's next tick is due, on the host's clock (seconds).
+    double m_dNextTick;
 };
 
 } // namespace Poco
