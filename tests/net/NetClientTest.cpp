@@ -316,6 +316,15 @@ TEST_F(NetClientTest, AnUnresolvableHostIsLoggedAndReportedAsDisconnected)
     EXPECT_TRUE(log.contains("SocketAddress error : [no-such-host.invalid][80] :"));
 }
 
+// A peer that never reads, with a small receive buffer: the client's socket is soon full.
+gamepeer::Options stallingOptions()
+{
+    gamepeer::Options options;
+    options.stall = true;
+    options.receiveBuffer = 4096;
+    return options;
+}
+
 // In the next two tests a second, connected client on the same reactor keeps every select busy:
 // time-outs must be looked at anyway.
 TEST_F(NetClientTest, AConnectThatNeverCompletesTimesOutOnTheMonotonicClockDespiteABusyNeighbour)
@@ -346,10 +355,7 @@ TEST_F(NetClientTest, AStalledPeerTimesOutAPartlyWrittenFrameDespiteABusyNeighbo
     nettest::SteppedClock& clock = steppedClock();
     GameServerPeer echo;
     NetClient* neighbour = connected(echo);
-    gamepeer::Options options;
-    options.stall = true;
-    options.receiveBuffer = 4096;
-    GameServerPeer stalled(options);
+    GameServerPeer stalled(stallingOptions());
     NetClient* client = connected(stalled);
     ASSERT_EQ(neighbour->getReactor(), client->getReactor());
 
@@ -385,11 +391,8 @@ TEST_F(NetClientTest, APeerThatKeepsTakingBytesIsNotTimedOutWhileTheSocketStaysF
     // writable again, so the client writes nothing for longer than the time-out while its bytes
     // keep leaving. Once the peer takes nothing more, the time-out closes the connection.
     nettest::SteppedClock& clock = steppedClock();
-    gamepeer::Options options;
     // The peer's own reader never reads: this test reads in its place, a little at a time.
-    options.stall = true;
-    options.receiveBuffer = 4096;
-    GameServerPeer slow(options);
+    GameServerPeer slow(stallingOptions());
     NetClient* client = connected(slow);
     std::shared_ptr<Connection> connection = slow.connection(0);
     ASSERT_TRUE(connection);
@@ -435,10 +438,7 @@ TEST_F(NetClientTest, QueuedFramesSurviveAReconnectAndACutFrameIsWrittenAgainWho
 {
     // The clock stands still: no time-out ends a connection that is only slow.
     steppedClock();
-    gamepeer::Options stallOptions;
-    stallOptions.stall = true;
-    stallOptions.receiveBuffer = 4096;
-    GameServerPeer stalled(stallOptions);
+    GameServerPeer stalled(stallingOptions());
     NetClient* client = makeClient();
     // Queued before any connect.
     sendText(client, 1, 0, "first");
@@ -489,10 +489,7 @@ TEST_F(NetClientTest, SmallFramesWrittenTogetherStartOverFromTheOneACloseCut)
     // more than the socket buffers of the stalled connection can take (up to 4 MiB here).
     // The clock stands still: no time-out ends a connection that is only slow.
     steppedClock();
-    gamepeer::Options stallOptions;
-    stallOptions.stall = true;
-    stallOptions.receiveBuffer = 4096;
-    GameServerPeer stalled(stallOptions);
+    GameServerPeer stalled(stallingOptions());
     NetClient* client = connected(stalled);
     std::shared_ptr<Connection> stalledConnection = stalled.connection(0);
     ASSERT_TRUE(stalledConnection);
