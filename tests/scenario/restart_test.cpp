@@ -269,7 +269,8 @@ private:
             std::chrono::steady_clock::now() + std::chrono::milliseconds(testwait::kPatienceMs);
         int leftMs() const
         {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             return left.count() > 0 ? int(left.count()) : 0;
         }
     };
