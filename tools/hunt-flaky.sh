@@ -78,7 +78,7 @@ for kind in normal tsan asan; do
     start=$(date +%s)
     # ctest is a function of the sourced script: pinning the shell pins every test it starts.
     if "${pin[@]}" bash -c '. tools/test-builds.sh; "ctest_$0" "$@"' "$kind" -j "$jobs" \
-        --repeat "until-fail:$n" "${filter[@]}" >"$logs/$kind.log" 2>&1; then
+        --repeat "until-fail:$n" --no-tests=error "${filter[@]}" >"$logs/$kind.log" 2>&1; then
         echo "   passed in $(( $(date +%s) - start )) s"
     else
         failed=1
