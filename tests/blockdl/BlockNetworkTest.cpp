@@ -1,6 +1,6 @@
 // Time-outs, name lookups and the rate limiter on real sockets.
 #include "BlockTestSupport.h"
-#include "CCClock.h"
+#include "stepped_clock.h"
 #include "HttpAsyncSession.h"
 #include "RateLimiter.h"
 
@@ -41,24 +41,12 @@ double otherThreadsCpu()
     return cpuSeconds(RUSAGE_SELF) - cpuSeconds(RUSAGE_THREAD);
 }
 
-// A clock that only moves when the test steps it; the reactor thread reads it.
-class SteppedClock : public cocos2d::CCClock
-{
-public:
-    SteppedClock() { cocos2d::CCClock::setCurrent(this); }
-    ~SteppedClock() { cocos2d::CCClock::setCurrent(NULL); }
-    double now() override { return m_now.load(); }
-    void advance(double seconds) { m_now.store(m_now.load() + seconds); }
-
-private:
-    std::atomic<double> m_now{1000.0};
-};
-
 TEST(BlockNetworkTest, LimiterHoldsTheSetRateWithoutSpinning)
 {
     // The limiter ticks on the host's clock, stepped here one tick at a time: what each tick lets
     // through is counted exactly, however late the reactor thread runs on a busy machine.
-    SteppedClock clock;
+    testclock::ClockScope stepped;
+    testclock::SteppedClock& clock = stepped.clock;
     const Poco::Int64 limit = 400000;
     RangePeer peer;
     std::string body = makeBody(1400000);

@@ -4,6 +4,7 @@
 #ifndef KESTREL_TESTS_NET_SUPPORT_H
 #define KESTREL_TESTS_NET_SUPPORT_H
 
+#include "stepped_clock.h"
 #include "wait_until.h"
 #include "CCDirector.h"
 #include "CCFileUtils.h"
@@ -36,25 +37,8 @@
 namespace nettest
 {
 
-// A clock that moves only when told; reactor threads read it while the test moves it.
-class SteppedClock : public cocos2d::CCClock
-{
-public:
-    double now() override { return m_now.load(); }
-    void advance(double seconds) { m_now.store(m_now.load() + seconds); }
-
-private:
-    std::atomic<double> m_now{1000.0};
-};
-
-// Installs a stepped clock for the life of the object.
-class ClockScope
-{
-public:
-    ClockScope() { cocos2d::CCClock::setCurrent(&clock); }
-    ~ClockScope() { cocos2d::CCClock::setCurrent(NULL); }
-    SteppedClock clock;
-};
+using testclock::ClockScope;
+using testclock::SteppedClock;
 
 // One frame of the main loop, as far as the clients are concerned.
 inline void tick()
